@@ -1,0 +1,29 @@
+# Thin wrapper over CMake: `make run [P=factorN]` and `make test`.
+P ?= factor2
+BUILD ?= build
+CMAKE_ARGS ?=
+CTEST_ARGS ?=
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all build run test deps clean
+
+all: build
+
+build:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@if [ ! -x $(BUILD)/bin/$(P) ]; then echo "$(P) is not built yet: it does not exist in this version."; exit 1; fi
+	@status=0; ./$(BUILD)/bin/$(P) || status=$$?; echo "[$(P) ended with exit status $$status]"
+
+# The end-to-end tests drive the programs through a real terminal emulator
+# (libvterm); its development package is installed here when it is missing.
+deps:
+	@./tools/ensure-deps
+
+test: deps build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+clean:
+	rm -rf $(BUILD)

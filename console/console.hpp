@@ -1,0 +1,115 @@
+// The text console that the four programs drive: an 80 x 25 PC text screen of
+// CP866 cells and a keyboard of PC keys, built on today's terminals. A program
+// sees only this interface; the screen model, the key decoder and the one
+// terminal backend stand behind it. Without a terminal, the screen's bytes go
+// to standard output unchanged and keys come from standard input.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+// One key press as a PC keyboard gives it: a character code, or code 0 and a
+// scan code for an extended key (function and cursor keys).
+struct PcKey {
+  std::uint8_t code = 0;
+  std::uint8_t scan = 0;
+  friend bool operator==(const PcKey&, const PcKey&) = default;
+};
+
+// PC scan codes of the extended keys the decoder knows.
+namespace scan {
+inline constexpr std::uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64,
+                              kF7 = 65, kF8 = 66, kF9 = 67, kF10 = 68, kF11 = 133, kF12 = 134;
+inline constexpr std::uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77,
+                              kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
+}  // namespace scan
+
+// Where a program's screen output goes.
+enum class ScreenTarget {
+  StandardOutput,  // through the process's standard output (factor1, factor2)
+  Direct,          // straight to the terminal, else standard output (factor3, factor4)
+};
+
+// What the terminal's interrupt key (Ctrl-C) does while the program runs.
+enum class InterruptKey {
+  EndsProcess,  // the default signal: the terminal is restored, then the process ends by it
+  Break,        // noted as Ctrl-Break (breakPending); Ctrl-Z and Ctrl-\ arrive as plain keys
+  Ordinary,     // an ordinary key of code 3
+};
+
+// Colours of a cleared screen and of everything written afterwards.
+enum class Colours {
+  TerminalDefault,   // the colours of the cell under the cursor at start, blinking off
+  LightGreyOnBlack,  // PC attribute 07
+};
+
+// How a program uses the console, fixed when it starts.
+struct Settings {
+  ScreenTarget screen = ScreenTarget::StandardOutput;
+  InterruptKey interrupt = InterruptKey::EndsProcess;
+  int scrollRows = 25;         // rows 0 .. scrollRows-1 scroll; the rows below are left alone
+  bool rawKeysFromStart = false;  // keys are read raw for the whole run (own line editor)
+};
+
+// A line read in the operating system's line mode, without its line end.
+struct LineRead {
+  enum class Status { Line, EndOfInput } status = Status::EndOfInput;
+  std::string bytes;
+};
+
+class ScreenModel;
+
+// The console of one process. Constructing it takes the terminal; every setting
+// it changed is undone when it is destroyed, when the process ends through
+// `end`, and on the terminating signals.
+class Console {
+ public:
+  explicit Console(const Settings& settings);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Clears every row of the screen and homes the cursor, in the given colours.
+  void clearScreen(Colours colours);
+  // Writes CP866 bytes at the cursor; CR, LF and BS act as on a PC teletype.
+  void write(std::string_view cp866);
+  // Writes a line end (CR LF).
+  void lineEnd();
+  // Writes CP866 bytes to the error output (rendered when it is the terminal).
+  void writeErrorOutput(std::string_view cp866);
+  // Writes CP866 bytes to standard output (rendered when it is the terminal).
+  void writeStandardOutput(std::string_view cp866);
+
+  // Moves the cursor one column left (column 0 goes to column 79 of the row above).
+  void cursorLeft();
+  // The cursor's column, 0 to 79.
+  int cursorColumn() const;
+  // Shows or hides the text cursor.
+  void setCursorVisible(bool visible);
+
+  // Reads one line from standard input in the OS line mode (echo and erase by the terminal).
+  LineRead readLine();
+  // Waits for one key, without echo; nullopt when no key can come any more.
+  std::optional<PcKey> readKey();
+  // Takes a waiting key without waiting; nullopt when none is waiting.
+  std::optional<PcKey> pollKey();
+  // Whether Ctrl-Break was pressed since the start (InterruptKey::Break only).
+  bool breakPending() const;
+
+  // The screen as the program has written it.
+  const ScreenModel& model() const;
+
+  // Restores the terminal and ends the process with the status (0 to 255).
+  [[noreturn]] void end(int status);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace console
