@@ -1,0 +1,40 @@
+// The number reader of factor2: the "%f" conversion into a binary32 value,
+// written by hand. It passes over white space (empty lines too), takes an
+// optional sign, INF or NAN directly after a sign, or decimal digits with at
+// most one decimal point and an optional exponent part, and rounds the exact
+// decimal value to binary32 by the program's rules. Lines come from a
+// LineSource, so the console's line mode and the unit tests feed it alike.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace factor2 {
+
+// Where the reader takes its lines from: one line at a time, without its line end.
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  // The next line without its line end; nullopt when the input has ended.
+  virtual std::optional<std::string> nextLine() = 0;
+};
+
+// What the reader made of the input.
+struct FloatRead {
+  enum class Outcome {
+    Converted,   // `value` holds the number read
+    NoNumber,    // the first character after the white space cannot start a number
+    EndOfInput,  // the input ended before anything but white space
+  };
+  Outcome outcome = Outcome::EndOfInput;
+  float value = 0.0f;  // the number when Converted, else 0
+};
+
+// Reads one number from `lines` as "%f" does: white space (blanks, tabs, line
+// ends, empty lines) first, then the longest prefix of the line's rest that
+// forms a number. The character after it and the rest of its line are left
+// unread (dropped with the line).
+FloatRead readFloat(LineSource& lines);
+
+}  // namespace factor2
