@@ -1,0 +1,703 @@
+// A program on an emulated terminal (see terminal_session.hpp). Process layout:
+// the test process forks a job-control shell, which becomes the session leader
+// of a new pseudo-terminal and forks the program into its own process group,
+// the terminal's foreground group. The shell reports the program's start, stops
+// and end down a pipe, and continues it on command; the test reads the
+// terminal's output into libvterm only inside its calls.
+#include "terminal_session.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include "child_process.hpp"
+
+namespace e2e {
+namespace {
+
+using detail::closeFd;
+using detail::remainingMillis;
+
+// What the job-control shell tells the test; one write each, so never torn.
+struct Report {
+  enum Kind : int { Started, Stopped, Ended } kind;
+  int value;  // Started: the program's pid (-1: fork failed); Stopped: signal; Ended: wait status
+};
+
+void sendReport(int fd, Report::Kind kind, int value) {
+  const Report report{kind, value};
+  ssize_t n;
+  do {
+    n = write(fd, &report, sizeof report);
+  } while (n < 0 && errno == EINTR);
+}
+
+// The program's process group, for the shell's SIGHUP handler.
+volatile pid_t gShellProgram = 0;
+
+// A shell passes the hang-up of its terminal on to its job.
+extern "C" void forwardHangUp(int) {
+  kill(-gShellProgram, SIGHUP);
+}
+
+void setDisposition(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+// The descriptors the job-control shell works with.
+struct ShellFds {
+  int slave, reports, commands, execErrors, input, output;
+};
+
+// Body of the job-control shell; never returns. It takes the terminal as its
+// controlling terminal, starts the program as the foreground job, and then
+// waits for it: on a stop it takes the terminal back and waits for the test's
+// command to continue; on the end it reports the wait status and exits.
+[[noreturn]] void runShell(const ShellFds& fd, const detail::ExecImage& image) {
+  detail::resetSignals();
+  setsid();
+  ioctl(fd.slave, TIOCSCTTY, 0);
+  setDisposition(SIGTTOU, SIG_IGN);  // lets the shell move the foreground group
+  const pid_t program = fork();
+  if (program == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(fd.slave, getpid());
+    setDisposition(SIGTTOU, SIG_DFL);
+    dup2(fd.slave, STDIN_FILENO);
+    dup2(fd.slave, STDOUT_FILENO);
+    dup2(fd.slave, STDERR_FILENO);
+    if (fd.input >= 0) {
+      dup2(fd.input, STDIN_FILENO);
+    }
+    if (fd.output >= 0) {
+      dup2(fd.output, STDOUT_FILENO);
+    }
+    image.exec(fd.execErrors);  // every other descriptor is close-on-exec
+  }
+  close(fd.execErrors);
+  if (fd.input >= 0) {
+    close(fd.input);
+  }
+  if (fd.output >= 0) {
+    close(fd.output);
+  }
+  if (program < 0) {
+    sendReport(fd.reports, Report::Started, -1);
+    _exit(1);
+  }
+  setpgid(program, program);  // both sides set it, whichever runs first
+  tcsetpgrp(fd.slave, program);
+  gShellProgram = program;
+  setDisposition(SIGHUP, forwardHangUp);
+  sendReport(fd.reports, Report::Started, program);
+  for (;;) {
+    int status = 0;
+    if (waitpid(program, &status, WUNTRACED) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      _exit(1);  // the test sees the report pipe close
+    }
+    if (WIFSTOPPED(status)) {
+      tcsetpgrp(fd.slave, getpgrp());
+      sendReport(fd.reports, Report::Stopped, WSTOPSIG(status));
+      char command = 0;
+      ssize_t n;
+      do {
+        n = read(fd.commands, &command, 1);
+      } while (n < 0 && errno == EINTR);
+      if (n != 1) {
+        kill(-program, SIGKILL);  // the test is gone: end the job
+        continue;
+      }
+      tcsetpgrp(fd.slave, program);
+      kill(-program, SIGCONT);
+      continue;
+    }
+    sendReport(fd.reports, Report::Ended, status);
+    _exit(0);
+  }
+}
+
+// Appends code point c to out as UTF-8.
+void appendUtf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The text of one cell: a blank when empty, nothing for the right half of a
+// double-width character (libvterm marks it with the code point -1).
+std::string cellText(const VTermScreenCell& cell) {
+  if (cell.chars[0] == 0) {
+    return " ";
+  }
+  std::string text;
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+    if (cell.chars[i] != static_cast<std::uint32_t>(-1)) {
+      appendUtf8(text, cell.chars[i]);
+    }
+  }
+  return text;
+}
+
+std::string trimRight(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+[[noreturn]] void fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+// Terminal flags read best in octal, as the system headers define them.
+std::string octal(unsigned long v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%#lo", v);
+  return buf;
+}
+
+}  // namespace
+
+termios cookedSettings() {
+  termios t{};
+  t.c_iflag = ICRNL | IXON;
+  t.c_oflag = OPOST | ONLCR;
+  t.c_cflag = CS8 | CREAD | HUPCL;
+  t.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE | IEXTEN;
+  t.c_cc[VINTR] = 003;
+  t.c_cc[VQUIT] = 034;
+  t.c_cc[VERASE] = 0177;
+  t.c_cc[VKILL] = 025;
+  t.c_cc[VEOF] = 004;
+  t.c_cc[VTIME] = 0;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VSTART] = 021;
+  t.c_cc[VSTOP] = 023;
+  t.c_cc[VSUSP] = 032;
+  t.c_cc[VREPRINT] = 022;
+  t.c_cc[VDISCARD] = 017;
+  t.c_cc[VWERASE] = 027;
+  t.c_cc[VLNEXT] = 026;
+  cfsetispeed(&t, B38400);
+  cfsetospeed(&t, B38400);
+  return t;
+}
+
+std::string settingsDifference(const termios& before, const termios& after) {
+  std::string out;
+  const auto flags = [&](const char* name, tcflag_t a, tcflag_t b) {
+    if (a != b) {
+      out += std::string(name) + " " + octal(a) + " -> " + octal(b) + " (set " + octal(b & ~a) +
+             ", cleared " + octal(a & ~b) + "); ";
+    }
+  };
+  flags("c_iflag", before.c_iflag, after.c_iflag);
+  flags("c_oflag", before.c_oflag, after.c_oflag);
+  flags("c_cflag", before.c_cflag, after.c_cflag);
+  flags("c_lflag", before.c_lflag, after.c_lflag);
+  for (int i = 0; i < NCCS; ++i) {
+    if (before.c_cc[i] != after.c_cc[i]) {
+      out += "c_cc[" + std::to_string(i) + "] " + std::to_string(before.c_cc[i]) + " -> " +
+             std::to_string(after.c_cc[i]) + "; ";
+    }
+  }
+  return out;
+}
+
+namespace {
+SessionOptions sized(int rows, int cols) {
+  SessionOptions options;
+  options.rows = rows;
+  options.cols = cols;
+  return options;
+}
+}  // namespace
+
+TerminalSession::TerminalSession(std::string program, int rows, int cols)
+    : TerminalSession(std::vector<std::string>{std::move(program)}, sized(rows, cols)) {}
+
+TerminalSession::TerminalSession(std::vector<std::string> argv, const SessionOptions& options)
+    : rows_(options.rows), cols_(options.cols) {
+  try {
+    start(std::move(argv), options);
+  } catch (...) {
+    release();
+    throw;
+  }
+}
+
+void TerminalSession::start(std::vector<std::string> argv, const SessionOptions& options) {
+  if (argv.empty()) {
+    throw std::invalid_argument("TerminalSession: no program");
+  }
+  const std::string name = argv[0];
+  termios settings = options.settings;
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(cols_);
+  if (openpty(&master_, &slave_, nullptr, &settings, &size) != 0) {
+    fail("openpty");
+  }
+  detail::closeOnExec(master_);
+  detail::closeOnExec(slave_);
+  detail::nonBlocking(master_);
+  if (tcgetattr(slave_, &before_) != 0) {
+    fail("tcgetattr");
+  }
+
+  vt_ = vterm_new(rows_, cols_);
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, &TerminalSession::onOutput, this);
+  screen_ = vterm_obtain_screen(vt_);
+  static const VTermScreenCallbacks callbacks = [] {
+    VTermScreenCallbacks c{};
+    c.settermprop = &TerminalSession::onTermProp;
+    c.sb_pushline = &TerminalSession::onPushLine;
+    return c;
+  }();
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+
+  int reports[2], commands[2], execErrors[2];
+  int input[2] = {-1, -1}, output[2] = {-1, -1};
+  if (pipe2(reports, O_CLOEXEC) != 0 || pipe2(commands, O_CLOEXEC) != 0 ||
+      pipe2(execErrors, O_CLOEXEC) != 0) {
+    fail("pipe2");
+  }
+  reports_ = reports[0];
+  commands_ = commands[1];
+  if (options.standardInput) {
+    if (pipe2(input, O_CLOEXEC) != 0) {
+      fail("pipe2");
+    }
+    detail::nonBlocking(input[1]);
+    const std::string& bytes = *options.standardInput;
+    if (!bytes.empty() &&
+        write(input[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      fail("standard input does not fit in a pipe");
+    }
+    close(input[1]);
+  }
+  if (options.captureOutput) {
+    if (pipe2(output, O_CLOEXEC) != 0) {
+      fail("pipe2");
+    }
+    outputPipe_ = output[0];
+    detail::nonBlocking(outputPipe_);
+  }
+
+  const detail::ExecImage image(std::move(argv));
+  shell_ = fork();
+  if (shell_ == 0) {
+    close(master_);
+    runShell(ShellFds{slave_, reports[1], commands[0], execErrors[1], input[0], output[1]}, image);
+  }
+  close(reports[1]);
+  close(commands[0]);
+  close(execErrors[1]);
+  if (input[0] >= 0) {
+    close(input[0]);
+  }
+  if (output[1] >= 0) {
+    close(output[1]);
+  }
+  if (shell_ < 0) {
+    close(execErrors[0]);
+    fail("fork");
+  }
+
+  Report started{};
+  ssize_t n;
+  do {
+    n = read(reports_, &started, sizeof started);
+  } while (n < 0 && errno == EINTR);
+  if (n != static_cast<ssize_t>(sizeof started) || started.kind != Report::Started ||
+      started.value < 0) {
+    close(execErrors[0]);
+    throw std::runtime_error("cannot start " + name + ": the shell could not fork");
+  }
+  program_ = started.value;
+  if (const int error = detail::execError(execErrors[0]); error != 0) {
+    errno = error;
+    fail("cannot start " + name);
+  }
+}
+
+TerminalSession::~TerminalSession() {
+  release();
+}
+
+void TerminalSession::release() {
+  if (program_ > 0 && phase_ != Phase::Ended) {
+    kill(-program_, SIGKILL);
+  }
+  closeFd(commands_);  // a shell waiting for `resume` ends the job
+  if (shell_ > 0) {
+    while (waitpid(shell_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    shell_ = -1;
+  }
+  closeFd(reports_);
+  closeFd(outputPipe_);
+  closeFd(master_);
+  closeFd(slave_);
+  if (vt_ != nullptr) {
+    vterm_free(vt_);
+    vt_ = nullptr;
+  }
+}
+
+void TerminalSession::onOutput(const char* bytes, std::size_t length, void* self) {
+  static_cast<TerminalSession*>(self)->toTerminal_.append(bytes, length);
+}
+
+int TerminalSession::onTermProp(VTermProp prop, VTermValue* value, void* self) {
+  if (prop == VTERM_PROP_CURSORVISIBLE) {
+    static_cast<TerminalSession*>(self)->cursorVisible_ = value->boolean != 0;
+  }
+  return 1;
+}
+
+int TerminalSession::onPushLine(int cols, const VTermScreenCell* cells, void* self) {
+  std::string line;
+  for (int c = 0; c < cols; ++c) {
+    line += cellText(cells[c]);
+  }
+  static_cast<TerminalSession*>(self)->scrolledOff_.push_back(trimRight(std::move(line)));
+  return 1;
+}
+
+void TerminalSession::feed(const char* bytes, std::size_t length) {
+  vterm_input_write(vt_, bytes, length);
+}
+
+void TerminalSession::drainTerminal() {
+  if (master_ < 0) {
+    return;
+  }
+  // A read of the master first moves what the kernel still holds in flight
+  // into it, so after the program's end this shows everything it wrote.
+  std::array<char, 4096> buf;
+  for (;;) {
+    const ssize_t n = read(master_, buf.data(), buf.size());
+    if (n > 0) {
+      feed(buf.data(), static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;  // EAGAIN: nothing more now
+    }
+  }
+}
+
+void TerminalSession::drainOutputPipe() {
+  if (outputPipe_ >= 0) {
+    detail::appendAvailable(outputPipe_, captured_);
+  }
+}
+
+void TerminalSession::flushToTerminal() {
+  while (master_ >= 0 && !toTerminal_.empty()) {
+    const ssize_t n = write(master_, toTerminal_.data(), toTerminal_.size());
+    if (n > 0) {
+      toTerminal_.erase(0, static_cast<std::size_t>(n));
+    } else if (!(n < 0 && errno == EINTR)) {
+      return;  // EAGAIN: the rest goes when the terminal takes it
+    }
+  }
+}
+
+void TerminalSession::readReport() {
+  Report report{};
+  ssize_t n;
+  do {
+    n = read(reports_, &report, sizeof report);
+  } while (n < 0 && errno == EINTR);
+  if (n != static_cast<ssize_t>(sizeof report)) {
+    // The shell died without a word (it cannot, short of being killed).
+    closeFd(reports_);
+    if (phase_ != Phase::Ended) {
+      phase_ = Phase::Ended;
+      waitStatus_ = SIGKILL;  // a wait status saying "killed by SIGKILL"
+    }
+    return;
+  }
+  if (report.kind == Report::Stopped) {
+    phase_ = Phase::Stopped;
+    stopSignal_ = report.value;
+  } else if (report.kind == Report::Ended) {
+    phase_ = Phase::Ended;
+    waitStatus_ = report.value;
+    drainTerminal();
+    drainOutputPipe();
+  }
+}
+
+bool TerminalSession::pump(Millis wait) {
+  const auto deadline = Clock::now() + wait;
+  for (;;) {
+    flushToTerminal();
+    std::array<pollfd, 3> fds{};
+    nfds_t count = 0;
+    int masterAt = -1, reportsAt = -1, outputAt = -1;
+    if (master_ >= 0) {
+      masterAt = static_cast<int>(count);
+      fds[count++] = {master_, static_cast<short>(POLLIN | (toTerminal_.empty() ? 0 : POLLOUT)), 0};
+    }
+    if (reports_ >= 0) {
+      reportsAt = static_cast<int>(count);
+      fds[count++] = {reports_, POLLIN, 0};
+    }
+    if (outputPipe_ >= 0) {
+      outputAt = static_cast<int>(count);
+      fds[count++] = {outputPipe_, POLLIN, 0};
+    }
+    const int ready = poll(fds.data(), count, remainingMillis(deadline));
+    if (ready < 0 && errno != EINTR) {
+      fail("poll");
+    }
+    bool got = false;
+    if (ready > 0) {
+      if (masterAt >= 0 && (fds[masterAt].revents & POLLIN) != 0) {
+        drainTerminal();
+        got = true;
+      }
+      if (outputAt >= 0 && fds[outputAt].revents != 0) {
+        drainOutputPipe();
+        got = true;
+      }
+      if (reportsAt >= 0 && fds[reportsAt].revents != 0) {
+        readReport();
+        got = true;
+      }
+    }
+    flushToTerminal();
+    if (got || Clock::now() >= deadline) {
+      return got;
+    }
+  }
+}
+
+bool TerminalSession::finished() const {
+  return phase_ == Phase::Ended;
+}
+
+template <class Done>
+bool TerminalSession::waitUntil(Done done, Millis timeout, Millis slice) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (done()) {
+      return true;
+    }
+    const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now());
+    if (finished() || left <= Millis{0}) {
+      return false;
+    }
+    pump(std::min(left, slice));
+  }
+}
+
+bool TerminalSession::waitForText(std::string_view utf8, Millis timeout) {
+  const auto seen = [&] {
+    for (int r = 0; r < rows_; ++r) {
+      if (fullRow(r).find(utf8) != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  };
+  return waitUntil(seen, timeout, timeout);
+}
+
+bool TerminalSession::waitForCursor(int row, int col, Millis timeout) {
+  const auto there = [&] { return cursor() == std::pair{row, col}; };
+  return waitUntil(there, timeout, timeout);
+}
+
+bool TerminalSession::waitForRawInput(Millis timeout) {
+  const auto raw = [&] {
+    termios t{};
+    return slave_ >= 0 && tcgetattr(slave_, &t) == 0 && (t.c_lflag & (ICANON | ECHO)) == 0;
+  };
+  return waitUntil(raw, timeout, Millis{10});
+}
+
+bool TerminalSession::settle(Millis quiet, Millis timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (finished()) {
+      return true;
+    }
+    const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now());
+    if (left <= Millis{0}) {
+      return false;
+    }
+    const Millis wait = std::min(quiet, left);
+    if (!pump(wait) && wait == quiet) {
+      return true;
+    }
+  }
+}
+
+void TerminalSession::type(std::string_view bytes) {
+  if (master_ < 0) {
+    throw std::runtime_error("type: the terminal is closed");
+  }
+  toTerminal_.append(bytes);
+  const auto deadline = Clock::now() + kWaitTimeout;
+  flushToTerminal();
+  while (!toTerminal_.empty()) {
+    const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now());
+    if (left <= Millis{0}) {
+      throw std::runtime_error("type: the terminal takes no more input");
+    }
+    pump(std::min(left, Millis{10}));
+  }
+}
+
+void TerminalSession::press(VTermKey key, VTermModifier modifiers) {
+  vterm_keyboard_key(vt_, key, modifiers);  // the encoding arrives through onOutput
+  type("");
+}
+
+void TerminalSession::sendSignal(int signal) {
+  kill(-program_, signal);
+}
+
+void TerminalSession::hangUp() {
+  drainTerminal();
+  closeFd(master_);
+}
+
+std::string TerminalSession::fullRow(int r) const {
+  std::string text;
+  for (int c = 0; c < cols_; ++c) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{r, c}, &cell);
+    text += cellText(cell);
+  }
+  return text;
+}
+
+std::string TerminalSession::row(int r) const {
+  return trimRight(fullRow(r));
+}
+
+std::vector<std::string> TerminalSession::rows() const {
+  std::vector<std::string> all;
+  for (int r = 0; r < rows_; ++r) {
+    all.push_back(row(r));
+  }
+  return all;
+}
+
+Cell TerminalSession::cell(int row, int col) const {
+  VTermScreenCell c{};
+  vterm_screen_get_cell(screen_, VTermPos{row, col}, &c);
+  return Cell{.text = cellText(c),
+              .defaultForeground = VTERM_COLOR_IS_DEFAULT_FG(&c.fg),
+              .defaultBackground = VTERM_COLOR_IS_DEFAULT_BG(&c.bg),
+              .bold = c.attrs.bold != 0,
+              .blink = c.attrs.blink != 0,
+              .reverse = c.attrs.reverse != 0};
+}
+
+std::pair<int, int> TerminalSession::cursor() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return {pos.row, pos.col};
+}
+
+std::string TerminalSession::dump() const {
+  std::string out;
+  for (int r = 0; r < rows_; ++r) {
+    out += '|';
+    out += row(r);
+    out += "|\n";
+  }
+  const auto [r, c] = cursor();
+  out += "cursor at row " + std::to_string(r) + ", column " + std::to_string(c) + "\n";
+  return out;
+}
+
+std::optional<int> TerminalSession::waitExit(Millis timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (phase_ != Phase::Ended) {
+    const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now());
+    if (left <= Millis{0}) {
+      return std::nullopt;
+    }
+    pump(left);
+  }
+  return detail::statusCode(waitStatus_);
+}
+
+std::optional<int> TerminalSession::terminatingSignal() const {
+  if (phase_ == Phase::Ended && WIFSIGNALED(waitStatus_)) {
+    return WTERMSIG(waitStatus_);
+  }
+  return std::nullopt;
+}
+
+std::optional<int> TerminalSession::waitStopped(Millis timeout) {
+  const auto stopped = [&] { return phase_ == Phase::Stopped; };
+  if (waitUntil(stopped, timeout, timeout)) {
+    return stopSignal_;
+  }
+  return std::nullopt;
+}
+
+void TerminalSession::resume() {
+  if (phase_ != Phase::Stopped) {
+    throw std::logic_error("resume: the program is not stopped");
+  }
+  const char command = 'c';
+  if (write(commands_, &command, 1) != 1) {
+    fail("resume");
+  }
+  phase_ = Phase::Running;
+}
+
+termios TerminalSession::current() const {
+  termios t{};
+  if (slave_ < 0 || tcgetattr(slave_, &t) != 0) {
+    fail("the terminal's settings cannot be read");
+  }
+  return t;
+}
+
+std::string TerminalSession::settingsChange() const {
+  return settingsDifference(before_, current());
+}
+
+}  // namespace e2e

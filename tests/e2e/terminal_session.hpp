@@ -1,0 +1,219 @@
+// The end-to-end harness: runs a built program as a person would, on a
+// pseudo-terminal whose output is fed into libvterm (a real VT emulator, UTF-8,
+// 80 x 25 unless told otherwise), and lets a test type keys, wait for text,
+// read the screen rows and the exit status, and compare the terminal settings
+// before and after the run. Between the test and the program stands a tiny
+// job-control shell (a forked process, the session leader of the terminal) so
+// that the program runs in the terminal's foreground process group exactly as
+// under an interactive shell: Ctrl-C and Ctrl-Z reach it through the line
+// discipline, a stop hands the terminal back and `resume` continues it like
+// `fg`. The test keeps its own descriptor of the terminal, so the settings can
+// be read at any time, also after the program has ended. Every wait has a
+// timeout: a test fails when the awaited thing never comes, and a wait is never
+// a timing assertion. `runRedirected` runs a program without any terminal.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+using Clock = std::chrono::steady_clock;
+using Millis = std::chrono::milliseconds;
+
+inline constexpr Millis kWaitTimeout{10'000};
+inline constexpr Millis kExitTimeout{20'000};
+
+// Terminal settings like a freshly opened Linux pseudo-terminal: cooked input
+// (ICANON, ECHO, ECHOE, ECHOK, ECHOCTL, ECHOKE, ISIG, IEXTEN), ICRNL and IXON,
+// OPOST with ONLCR, CS8, 38400 baud and the usual control characters (VERASE
+// 127, VINTR ^C, VQUIT ^\, VSUSP ^Z, VEOF ^D, VMIN 1, VTIME 0). IUTF8 is off
+// as on a fresh pty, so a test can see whether a program sets it itself.
+termios cookedSettings();
+
+// A readable account of where two settings differ in c_iflag, c_oflag,
+// c_lflag, c_cflag or c_cc; empty when they are the same.
+std::string settingsDifference(const termios& before, const termios& after);
+
+// The key code of function key Fn, for `TerminalSession::press`.
+inline VTermKey functionKey(int n) {
+  return static_cast<VTermKey>(VTERM_KEY_FUNCTION(n));
+}
+
+// How a TerminalSession starts its program.
+struct SessionOptions {
+  int rows = 25;
+  int cols = 80;
+  termios settings = cookedSettings();  // the terminal's settings when the program starts
+  // When set, standard input is a pipe holding these bytes, then its end;
+  // otherwise it is the terminal.
+  std::optional<std::string> standardInput;
+  // When true, standard output is a pipe whose bytes `capturedOutput` gives;
+  // otherwise it is the terminal. The error output is always the terminal.
+  bool captureOutput = false;
+};
+
+// One cell of the emulated screen.
+struct Cell {
+  std::string text;  // UTF-8; a blank for an empty cell
+  bool defaultForeground = true;
+  bool defaultBackground = true;
+  bool bold = false;
+  bool blink = false;
+  bool reverse = false;
+};
+
+// One program running on an emulated terminal. Output is taken from the
+// terminal only inside the calls below (no background thread), so the screen
+// changes only when the test asks for it.
+class TerminalSession {
+ public:
+  // Starts `program` (an absolute path, no arguments) on a rows x cols terminal.
+  explicit TerminalSession(std::string program, int rows = 25, int cols = 80);
+  // Starts argv[0] with these arguments; throws std::runtime_error when it cannot start.
+  TerminalSession(std::vector<std::string> argv, const SessionOptions& options);
+  // Kills the program's process group if it still runs, and reaps everything.
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Waits until some screen row contains `utf8` (within one row, trailing
+  // blanks count); false when it did not come in time or can no longer come.
+  bool waitForText(std::string_view utf8, Millis timeout = kWaitTimeout);
+  // Waits until the cursor stands at (row, col), counted from 0.
+  bool waitForCursor(int row, int col, Millis timeout = kWaitTimeout);
+  // Waits until the terminal has given no output for `quiet`; true also when
+  // the program has ended and everything it wrote has been shown.
+  bool settle(Millis quiet = Millis{300}, Millis timeout = kWaitTimeout);
+  // Waits until the program has switched the terminal to raw input (ICANON and
+  // ECHO off), the sign that a key typed now is read as a key, not echoed.
+  bool waitForRawInput(Millis timeout = kWaitTimeout);
+
+  // Sends bytes to the terminal as typed keys (Enter is "\r", Backspace "\x7f").
+  // Throws std::runtime_error when they cannot be delivered in time.
+  void type(std::string_view bytes);
+  // Presses a key as the emulated terminal encodes it, honouring the cursor-key
+  // mode the program set (e.g. VTERM_KEY_LEFT, functionKey(1)).
+  void press(VTermKey key, VTermModifier modifiers = VTERM_MOD_NONE);
+  // Sends a signal to the program's process group.
+  void sendSignal(int signal);
+  // Closes the terminal as a closed window or a dropped line does: the
+  // program's session gets SIGHUP and its terminal reads and writes fail.
+  // After this the screen no longer changes and the settings cannot be read.
+  void hangUp();
+
+  // Every screen row in UTF-8 with its trailing blanks removed.
+  std::vector<std::string> rows() const;
+  // Row r (from 0) with its trailing blanks removed.
+  std::string row(int r) const;
+  // Row r exactly as wide as the screen, trailing blanks kept.
+  std::string fullRow(int r) const;
+  // Rows that scrolled off the top, oldest first, trailing blanks removed.
+  const std::vector<std::string>& scrolledOff() const { return scrolledOff_; }
+  // The cell at (row, col).
+  Cell cell(int row, int col) const;
+  // The cursor as (row, col), counted from 0.
+  std::pair<int, int> cursor() const;
+  // Whether the program left the cursor visible.
+  bool cursorVisible() const { return cursorVisible_; }
+  // The screen between vertical bars, one row a line, for failure messages.
+  std::string dump() const;
+
+  // Waits for the program to end: its exit status, or 128 + the signal that
+  // ended it; nullopt when it still runs after `timeout`. Shows all its output.
+  std::optional<int> waitExit(Millis timeout = kExitTimeout);
+  // The signal that ended the program, once it has ended by one.
+  std::optional<int> terminatingSignal() const;
+  // Waits until the program is stopped by job control (Ctrl-Z, SIGTSTP, ...);
+  // the shell has then taken the terminal back. Gives the stop signal.
+  std::optional<int> waitStopped(Millis timeout = kWaitTimeout);
+  // Continues a stopped program in the foreground, as `fg` does.
+  void resume();
+
+  // The settings when the program started.
+  const termios& before() const { return before_; }
+  // The settings now (after the program's end: those it left behind);
+  // throws std::runtime_error after a hang-up.
+  termios current() const;
+  // Where the settings now differ from those at the start; empty when the same.
+  std::string settingsChange() const;
+  // Whether the settings now equal those at the start.
+  bool terminalRestored() const { return settingsChange().empty(); }
+
+  // What the program wrote to a captured standard output (SessionOptions).
+  const std::string& capturedOutput() const { return captured_; }
+
+ private:
+  enum class Phase { Running, Stopped, Ended };
+
+  // Frees everything the session holds; the destructor's work.
+  void release();
+  // Pumps until `done()` holds (true), or the timeout passes or nothing more
+  // can come (false); `slice` bounds each pump for conditions that no output
+  // announces, such as terminal settings.
+  template <class Done>
+  bool waitUntil(Done done, Millis timeout, Millis slice);
+  // Takes output and reports for at most `wait`; true when something came.
+  bool pump(Millis wait);
+  // Reads everything the terminal holds now into the emulator.
+  void drainTerminal();
+  // Reads what the captured standard output holds now.
+  void drainOutputPipe();
+  // Handles one report of the job-control shell.
+  void readReport();
+  // Whether nothing can change any more: the program ended, its output shown.
+  bool finished() const;
+  // Writes the emulator's answers and typed keys waiting to go to the terminal.
+  void flushToTerminal();
+  void feed(const char* bytes, std::size_t length);
+  void start(std::vector<std::string> argv, const SessionOptions& options);
+
+  static void onOutput(const char* bytes, std::size_t length, void* self);
+  static int onTermProp(VTermProp prop, VTermValue* value, void* self);
+  static int onPushLine(int cols, const VTermScreenCell* cells, void* self);
+
+  int rows_;
+  int cols_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  int master_ = -1;
+  int slave_ = -1;
+  int reports_ = -1;     // job-control shell -> test
+  int commands_ = -1;    // test -> job-control shell
+  int outputPipe_ = -1;  // captured standard output, or -1
+  pid_t shell_ = -1;
+  pid_t program_ = -1;  // also the program's process group
+  Phase phase_ = Phase::Running;
+  int waitStatus_ = 0;
+  int stopSignal_ = 0;
+  bool cursorVisible_ = true;
+  termios before_{};
+  std::string toTerminal_;
+  std::string captured_;
+  std::vector<std::string> scrolledOff_;
+};
+
+// The outcome of a run without a terminal.
+struct RedirectedResult {
+  std::string output;  // bytes written to standard output
+  std::string errors;  // bytes written to the error output
+  // Exit status, or 128 + the ending signal; nullopt when the run was killed
+  // because it had not ended in time.
+  std::optional<int> status;
+};
+
+// Runs argv[0] in a new session with no controlling terminal (so /dev/tty
+// cannot be opened), standard input a pipe holding `input` then its end, and
+// standard output and error output pipes; kills it after `timeout`.
+RedirectedResult runRedirected(const std::vector<std::string>& argv, std::string_view input,
+                               Millis timeout = kExitTimeout);
+
+}  // namespace e2e

@@ -1,0 +1,238 @@
+// Tests of the end-to-end harness itself, driving small shell commands: what the
+// emulated screen shows (including the terminal's deferred wrap, which the
+// programs' console must make up for), exit and signal statuses, job control,
+// hang-up, answered terminal queries, the settings check, and the runs
+// without a terminal.
+#include "terminal_session.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+namespace {
+
+std::vector<std::string> shell(const std::string& script, std::vector<std::string> args = {}) {
+  std::vector<std::string> argv{"/bin/sh", "-c", script, "sh"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+TEST(TerminalSessionTest, ShowsUtf8TextAndGivesTheExitStatus) {
+  TerminalSession s(shell("printf 'Пример: é ─┐\\n'; exit 7"), SessionOptions{});
+  ASSERT_TRUE(s.waitForText("Пример")) << s.dump();
+  EXPECT_EQ(s.waitExit(), 7);
+  EXPECT_EQ(s.terminatingSignal(), std::nullopt);
+  EXPECT_EQ(s.row(0), "Пример: é ─┐");
+  EXPECT_EQ(s.fullRow(0).size(), s.row(0).size() + 80 - 12);  // 12 cells used, the rest blanks
+  EXPECT_EQ(s.cursor(), (std::pair{1, 0}));
+  EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+}
+
+// Real terminals defer the wrap after the last column: an 80-character row and
+// CR LF leave no empty row, unlike the PC screen. The wrap itself comes with the
+// next character.
+TEST(TerminalSessionTest, TerminalDefersTheWrapAtTheLastColumn) {
+  TerminalSession s(shell("printf '%080d\\r\\nnext\\r\\n%080dX' 0 0"), SessionOptions{});
+  ASSERT_EQ(s.waitExit(), 0);
+  const std::string zeros(80, '0');
+  EXPECT_EQ(s.row(0), zeros) << s.dump();
+  EXPECT_EQ(s.row(1), "next") << s.dump();
+  EXPECT_EQ(s.row(2), zeros) << s.dump();
+  EXPECT_EQ(s.row(3), "X") << s.dump();
+}
+
+TEST(TerminalSessionTest, StatusOfProgramsEndedBySignals) {
+  struct Case {
+    const char* name;
+    const char* script;
+    std::function<void(TerminalSession&)> act;
+    int status;
+  };
+  const std::vector<Case> cases{
+      {"own SIGTERM", "kill -TERM $$", [](TerminalSession&) {}, 128 + SIGTERM},
+      {"Ctrl-C typed", "exec sleep 30", [](TerminalSession& s) { s.type("\x03"); }, 128 + SIGINT},
+      {"SIGHUP sent", "exec sleep 30", [](TerminalSession& s) { s.sendSignal(SIGHUP); },
+       128 + SIGHUP},
+      {"exit 255", "exit 255", [](TerminalSession&) {}, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalSession s(shell(c.script), SessionOptions{});
+    c.act(s);
+    EXPECT_EQ(s.waitExit(), c.status);
+    EXPECT_EQ(s.terminatingSignal().has_value(), c.status > 128 && c.status < 255);
+  }
+}
+
+// The terminal starts cooked: echo, the erase key 127, Enter as a line end.
+TEST(TerminalSessionTest, TypedLineIsEchoedAndEditedByTheTerminal) {
+  TerminalSession s(shell("read line; printf '[%s]\\n' \"$line\""), SessionOptions{});
+  s.type(
+      "ab\x7f"
+      "c\r");
+  ASSERT_TRUE(s.waitForText("[ac]")) << s.dump();
+  EXPECT_EQ(s.waitExit(), 0);
+  EXPECT_EQ(s.rows()[0], "ac");
+  EXPECT_EQ(s.rows()[1], "[ac]");
+}
+
+TEST(TerminalSessionTest, SettingsCheckSeesWhatTheProgramLeftChanged) {
+  struct Case {
+    const char* script;
+    const char* change;  // part of the account of the change; empty: restored
+  };
+  const std::vector<Case> cases{
+      {"stty -echo", "c_lflag"},
+      {"stty -icrnl", "c_iflag"},
+      {"stty erase ^H", "c_cc[2] 127 -> 8"},
+      {"stty -echo -icanon min 0; stty echo icanon min 1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    TerminalSession s(shell(c.script), SessionOptions{});
+    ASSERT_EQ(s.waitExit(), 0);
+    const std::string change = s.settingsChange();
+    if (*c.change == '\0') {
+      EXPECT_TRUE(s.terminalRestored()) << change;
+    } else {
+      EXPECT_FALSE(s.terminalRestored());
+      EXPECT_NE(change.find(c.change), std::string::npos) << change;
+    }
+  }
+}
+
+TEST(TerminalSessionTest, WaitForRawInputFollowsTheProgramsSettings) {
+  TerminalSession s(shell("read a; stty raw -echo; read b"), SessionOptions{});
+  EXPECT_FALSE(s.waitForRawInput(Millis{50}));
+  s.type("\r");
+  EXPECT_TRUE(s.waitForRawInput());
+}
+
+// The emulator answers a cursor position query through the terminal, as a real one does.
+TEST(TerminalSessionTest, AnswersTheCursorPositionQuery) {
+  TerminalSession s(shell("stty -icanon -echo; printf '\\033[3;5H\\033[6n';"
+                          " r=$(dd bs=1 count=6 2>/dev/null); stty icanon echo;"
+                          " printf '\\ngot %s\\n' \"${r#?}\""),
+                    SessionOptions{});
+  EXPECT_TRUE(s.waitForText("got [3;5R")) << s.dump();
+  EXPECT_EQ(s.waitExit(), 0);
+}
+
+TEST(TerminalSessionTest, PressedKeysFollowTheCursorKeyMode) {
+  struct Case {
+    const char* setup;
+    VTermKey key;
+    const char* bytes;
+  };
+  const std::vector<Case> cases{
+      {"", VTERM_KEY_LEFT, "1b 5b 44"},
+      {"\\033[?1h", VTERM_KEY_LEFT, "1b 4f 44"},
+      {"", functionKey(1), "1b 4f 50"},
+      {"", VTERM_KEY_BACKSPACE, "7f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const std::string count = std::to_string((std::string(c.bytes).size() + 1) / 3);
+    TerminalSession s(shell("stty raw -echo; printf \"$1ready\\r\\n\";"
+                            " k=$(dd bs=1 count=$2 2>/dev/null | od -An -tx1);"
+                            " printf '[%s]\\r\\n' \"$k\"",
+                            {c.setup, count}),
+                      SessionOptions{});
+    ASSERT_TRUE(s.waitForText("ready")) << s.dump();
+    s.press(c.key);
+    EXPECT_TRUE(s.waitForText(std::string("[ ") + c.bytes + "]")) << s.dump();
+    EXPECT_EQ(s.waitExit(), 0);
+  }
+}
+
+TEST(TerminalSessionTest, CursorAndCellAttributes) {
+  TerminalSession s(shell("printf '\\033[?25l\\033[5;31mA\\033[0mB\\033[5;10H'"), SessionOptions{});
+  EXPECT_TRUE(s.cursorVisible());
+  ASSERT_EQ(s.waitExit(), 0);
+  EXPECT_FALSE(s.cursorVisible());
+  EXPECT_EQ(s.cursor(), (std::pair{4, 9}));
+  const Cell a = s.cell(0, 0), b = s.cell(0, 1);
+  EXPECT_EQ(a.text, "A");
+  EXPECT_TRUE(a.blink);
+  EXPECT_FALSE(a.defaultForeground);
+  EXPECT_TRUE(a.defaultBackground);
+  EXPECT_EQ(b.text, "B");
+  EXPECT_FALSE(b.blink);
+  EXPECT_TRUE(b.defaultForeground);
+  EXPECT_EQ(s.cell(0, 2).text, " ");
+}
+
+TEST(TerminalSessionTest, RowsScrolledOffTheTopAreKept) {
+  TerminalSession s(shell("i=1; while [ $i -le 30 ]; do echo \"line $i\"; i=$((i+1)); done"),
+                    SessionOptions{});
+  ASSERT_EQ(s.waitExit(), 0);
+  EXPECT_EQ(s.row(0), "line 7") << s.dump();
+  EXPECT_EQ(s.row(23), "line 30");
+  EXPECT_EQ(s.row(24), "");
+  EXPECT_EQ(s.scrolledOff(),
+            (std::vector<std::string>{"line 1", "line 2", "line 3", "line 4", "line 5", "line 6"}));
+}
+
+// Ctrl-Z stops the program only because it runs under a job-control shell
+// (a stop signal to an orphaned process group would be discarded).
+TEST(TerminalSessionTest, CtrlZStopsAndResumeContinues) {
+  TerminalSession s(shell("read a; printf 'got %s\\n' \"$a\""), SessionOptions{});
+  s.type("\x1a");
+  ASSERT_EQ(s.waitStopped(), SIGTSTP) << s.dump();
+  s.resume();
+  s.type("x\r");
+  EXPECT_TRUE(s.waitForText("got x")) << s.dump();
+  EXPECT_EQ(s.waitExit(), 0);
+}
+
+// The shell passes the hang-up on as SIGHUP; a program that does not read the
+// terminal can only be ended by that signal.
+TEST(TerminalSessionTest, HangUpSendsSighup) {
+  TerminalSession s(shell("exec sleep 30"), SessionOptions{});
+  s.hangUp();
+  EXPECT_EQ(s.waitExit(), 128 + SIGHUP);
+  EXPECT_THROW(s.current(), std::runtime_error);
+}
+
+TEST(TerminalSessionTest, PipedInputAndCapturedOutputBesideTheTerminal) {
+  SessionOptions options;
+  options.standardInput = "12\n";
+  options.captureOutput = true;
+  TerminalSession s(
+      shell("read n; echo \"got $n\"; printf 'key? ' >/dev/tty; read k </dev/tty; exit 5"),
+      options);
+  ASSERT_TRUE(s.waitForText("key? ")) << s.dump();
+  s.type("x\r");
+  EXPECT_EQ(s.waitExit(), 5);
+  EXPECT_EQ(s.capturedOutput(), "got 12\n");
+  EXPECT_EQ(s.row(0), "key? x");
+}
+
+TEST(RedirectedRunTest, CapturesBytesWithoutAControllingTerminal) {
+  const std::string input = "ab\r\n\x80\xff";
+  const RedirectedResult r = runRedirected(
+      shell("cat; printf E >&2; if (: </dev/tty) 2>/dev/null; then echo tty; else echo none; fi;"
+            " exit 4"),
+      input);
+  EXPECT_EQ(r.output, input + "none\n");
+  EXPECT_EQ(r.errors, "E");
+  EXPECT_EQ(r.status, 4);
+}
+
+TEST(HarnessTest, ProgramsThatDoNotEndAreKilledAtTheTimeout) {
+  EXPECT_EQ(runRedirected({"/bin/sleep", "30"}, "", Millis{100}).status, std::nullopt);
+  TerminalSession s(shell("exec sleep 30"), SessionOptions{});
+  EXPECT_EQ(s.waitExit(Millis{100}), std::nullopt);
+}
+
+TEST(HarnessTest, MissingProgramIsReported) {
+  EXPECT_THROW(TerminalSession("/nonexistent/program"), std::runtime_error);
+  EXPECT_THROW(runRedirected({"/nonexistent/program"}, ""), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace e2e
