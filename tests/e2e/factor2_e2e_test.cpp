@@ -1,0 +1,290 @@
+// End-to-end tests of factor2 on an emulated 80 x 25 terminal: one table of
+// dialogues, each typed as a person would (waiting for the prompt and for the
+// screen to settle before each line, and for the key wait before the last
+// key), compared row by row with the screen the program must leave and with
+// its exit status; the terminal's settings must be as before the run. A second
+// table runs factor2 without any terminal, with piped input and output, and
+// compares the exact CP866 bytes it writes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "terminal_session.hpp"
+
+namespace e2e {
+namespace {
+
+const std::string kPrompt = "введите число для разложения на множители: ";
+const std::string kWait = "! ЖДИТЕ !";
+const std::string kPrimes = "Простые множители:";
+const std::string kPairs = "пары сомножителей:";
+const std::string kEnd = "Нажмите любую клавишу...";
+
+// The key pressed at the key wait.
+struct Key {
+  std::string typed;                  // bytes typed as they are, or
+  VTermKey pressed = VTERM_KEY_NONE;  // a key the emulator encodes
+};
+
+struct Dialogue {
+  const char* name;
+  std::vector<std::string> lines;   // typed lines, each followed by Enter
+  std::optional<Key> key;           // pressed at the key wait; none: the run ends before
+  std::vector<std::string> screen;  // rows from the top; the rest are empty
+  int status;
+};
+
+void PrintTo(const Dialogue& d, std::ostream* os) {
+  *os << d.name;
+}
+
+std::string trimmed(std::string row) {
+  while (!row.empty() && row.back() == ' ') {
+    row.pop_back();
+  }
+  return row;
+}
+
+// The pair line of N by integer arithmetic, cut into screen rows of 80.
+std::vector<std::string> pairRows(long N) {
+  std::string line;
+  for (long i = 2; i * i <= N; ++i) {
+    if (N % i == 0) {
+      line += std::to_string(i) + " * " + std::to_string(N / i) + "     ";
+    }
+  }
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < line.size(); at += 80) {
+    rows.push_back(line.substr(at, 80));
+  }
+  return rows;
+}
+
+// The screen of a complete run whose input line reads `typed` and whose
+// prime and pair lines are given.
+std::vector<std::string> completeRun(const std::string& typed, const std::string& primeLine,
+                                     const std::string& pairLine) {
+  return {kPrompt + typed, kWait, kPrimes, primeLine, kPairs, pairLine, kEnd};
+}
+
+std::vector<std::string> endedAtRangeCheck(const std::string& typed) {
+  return {kPrompt + typed};
+}
+
+// N = 9699690: 34 rows are written, so the 9 first scroll off a 25-row screen.
+std::vector<std::string> allRowsOf9699690() {
+  std::vector<std::string> rows{kPrompt + "9699690",
+                                kWait,
+                                kPrimes,
+                                "2 ^ 1     3 ^ 1     5 ^ 1     7 ^ 1     11 ^ 1     13 ^ 1     "
+                                "17 ^ 1     19",
+                                " ^ 1",
+                                kPairs};
+  for (const std::string& r : pairRows(9699690)) {
+    rows.push_back(r);
+  }
+  rows.push_back(kEnd);
+  rows.push_back("");
+  return rows;
+}
+
+std::vector<std::string> last25(const std::vector<std::string>& rows) {
+  return {rows.end() - 25, rows.end()};
+}
+
+const Key kEnter{"\r"}, kEscape{"\x1b"}, kLetterA{"a"}, kLetterZ{"z"};
+const Key kF1{"", functionKey(1)};
+const Key kLeftArrow{"", VTERM_KEY_LEFT};
+
+std::vector<Dialogue> dialogues() {
+  return {
+      {"N = 12, then a",
+       {"12"},
+       kLetterA,
+       completeRun("12", "2 ^ 2     3 ^ 1", "2 * 6     3 * 4"),
+       97},
+      {"N = 1, then Enter", {"1"}, kEnter, completeRun("1", "0 ^ 0", ""), 13},
+      {"N = 12.5 as N = 1, then Escape", {"12.5"}, kEscape, completeRun("12.5", "0 ^ 0", ""), 27},
+      {"N = 36, then F1",
+       {"36"},
+       kF1,
+       completeRun("36", "2 ^ 2     3 ^ 2", "2 * 18     3 * 12     4 * 9     6 * 6"),
+       0},
+      {"N = 9999991, a prime, then a cursor key",
+       {"9999991"},
+       kLeftArrow,
+       completeRun("9999991", "9999991 ^ 1", ""),
+       0},
+      {"N = 9999999: an 80-character pair line leaves an empty row",
+       {"9999999"},
+       kLetterZ,
+       {kPrompt + "9999999", kWait, kPrimes, "3 ^ 2     239 ^ 1     4649 ^ 1", kPairs,
+        "3 * 3333333     9 * 1111111     239 * 41841     717 * 13947     2151 * 4649", "", kEnd},
+       122},
+      {"N = 9699690 scrolls the screen", {"9699690"}, kEnter, last25(allRowsOf9699690()), 13},
+      {"12abc is read as 12 and abc never",
+       {"12abc"},
+       kLetterZ,
+       completeRun("12abc", "2 ^ 2     3 ^ 1", "2 * 6     3 * 4"),
+       122},
+      {"1,5 is read as 1", {"1,5"}, kEnter, completeRun("1,5", "0 ^ 0", ""), 13},
+      {"0.99999998 rounds to 1",
+       {"0.99999998"},
+       kEnter,
+       completeRun("0.99999998", "0 ^ 0", ""),
+       13},
+      {"9999999.4 rounds to 9999999 and passes",
+       {"9999999.4"},
+       kEnter,
+       {kPrompt + "9999999.4", kWait, kPrimes, "3 ^ 2     239 ^ 1     4649 ^ 1", kPairs,
+        "3 * 3333333     9 * 1111111     239 * 41841     717 * 13947     2151 * 4649", "", kEnd},
+       13},
+      {"empty and blank lines are no answer",
+       {"", "   ", " 36"},
+       kEnter,
+       {kPrompt, "", "   ", " 36", kWait, kPrimes, "2 ^ 2     3 ^ 2", kPairs,
+        "2 * 18     3 * 12     4 * 9     6 * 6", kEnd},
+       13},
+      {"10000000 ends the run", {"10000000"}, std::nullopt, endedAtRangeCheck("10000000"), 0},
+      {"9999999.5 rounds to 10000000",
+       {"9999999.5"},
+       std::nullopt,
+       endedAtRangeCheck("9999999.5"),
+       0},
+      {"0 ends the run", {"0"}, std::nullopt, endedAtRangeCheck("0"), 0},
+      {"abc ends the run", {"abc"}, std::nullopt, endedAtRangeCheck("abc"), 0},
+      {"a negative number ends the run", {"-12"}, std::nullopt, endedAtRangeCheck("-12"), 0},
+      {"-INF ends the run", {"-INF"}, std::nullopt, endedAtRangeCheck("-INF"), 0},
+      {"+INF ends the run", {"+INF"}, std::nullopt, endedAtRangeCheck("+INF"), 0},
+      {"INF without a sign is no number", {"INF"}, std::nullopt, endedAtRangeCheck("INF"), 0},
+      {".5 ends the run", {".5"}, std::nullopt, endedAtRangeCheck(".5"), 0},
+      {"-NAN: the floating-point error report",
+       {"-NAN"},
+       std::nullopt,
+       {kPrompt + "-NAN", "Floating point error: Domain.", "Abnormal program termination"},
+       3},
+  };
+}
+
+class Factor2Dialogue : public ::testing::TestWithParam<Dialogue> {};
+
+TEST_P(Factor2Dialogue, ScreenRowsAndExitStatus) {
+  const Dialogue& d = GetParam();
+  TerminalSession s(PROGRAM_PATH);
+  ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
+  for (const std::string& line : d.lines) {
+    ASSERT_TRUE(s.settle()) << s.dump();
+    s.type(line + "\r");
+  }
+  if (d.key) {
+    ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
+    ASSERT_TRUE(s.waitForRawInput()) << s.dump();
+    if (d.key->pressed != VTERM_KEY_NONE) {
+      s.press(d.key->pressed);
+    } else {
+      s.type(d.key->typed);
+    }
+  }
+  EXPECT_EQ(s.waitExit(), d.status) << s.dump();
+
+  std::vector<std::string> expected = d.screen;
+  for (std::string& row : expected) {
+    row = trimmed(row);
+  }
+  expected.resize(25);
+  EXPECT_EQ(s.rows(), expected) << s.dump();
+  EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+  // The cleared screen takes the terminal's own colours, blinking off.
+  for (const auto& [row, col] : {std::pair{0, 0}, std::pair{24, 79}}) {
+    const Cell c = s.cell(row, col);
+    EXPECT_TRUE(c.defaultForeground && c.defaultBackground && !c.blink && !c.reverse)
+        << row << "," << col;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Factor2, Factor2Dialogue, ::testing::ValuesIn(dialogues()),
+                         [](const ::testing::TestParamInfo<Dialogue>& info) {
+                           return "case" + std::to_string(info.index);
+                         });
+
+// The rows that scroll off the top are gone from the screen: the first nine of
+// N = 9699690's run are those the terminal pushed out, in order.
+TEST(Factor2Scrolling, PromptAndHeadingsScrollOffTheTop) {
+  TerminalSession s(PROGRAM_PATH);
+  ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
+  s.type("9699690\r");
+  ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
+  ASSERT_TRUE(s.waitForRawInput()) << s.dump();
+  s.type("\r");
+  ASSERT_EQ(s.waitExit(), 13);
+  const std::vector<std::string> all = allRowsOf9699690();
+  std::vector<std::string> first9;
+  for (std::size_t k = 0; k < 9; ++k) {
+    first9.push_back(trimmed(all[k]));
+  }
+  const std::vector<std::string>& off = s.scrolledOff();
+  ASSERT_GE(off.size(), 9u);
+  EXPECT_EQ(std::vector<std::string>(off.end() - 9, off.end()), first9);
+}
+
+// CP866 bytes of the program's texts, as the code page defines them.
+const std::string kPrompt866 =
+    "\xa2\xa2\xa5\xa4\xa8\xe2\xa5 \xe7\xa8\xe1\xab\xae \xa4\xab\xef \xe0\xa0\xa7\xab\xae\xa6\xa5"
+    "\xad\xa8\xef \xad\xa0 \xac\xad\xae\xa6\xa8\xe2\xa5\xab\xa8: ";
+const std::string kWait866 = "! \x86\x84\x88\x92\x85 !\r\n";
+const std::string kPrimes866 =
+    "\x8f\xe0\xae\xe1\xe2\xeb\xa5 \xac\xad\xae\xa6\xa8\xe2\xa5\xab\xa8:\r\n";
+const std::string kPairs866 =
+    "\xaf\xa0\xe0\xeb \xe1\xae\xac\xad\xae\xa6\xa8\xe2\xa5\xab\xa5\xa9:\r\n";
+const std::string kEnd866 =
+    "\x8d\xa0\xa6\xac\xa8\xe2\xa5 \xab\xee\xa1\xe3\xee \xaa\xab\xa0\xa2\xa8\xe8\xe3...\r\n";
+
+struct RedirectedCase {
+  const char* name;
+  std::string input;
+  std::string output;
+  std::string errors;
+  int status;
+};
+
+void PrintTo(const RedirectedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Factor2Redirected : public ::testing::TestWithParam<RedirectedCase> {};
+
+// Without a terminal the output is exactly the program's bytes: no echo, no
+// escape sequences, CR LF line ends; the key comes from standard input.
+TEST_P(Factor2Redirected, WritesExactlyTheCp866Bytes) {
+  const RedirectedCase& c = GetParam();
+  const RedirectedResult r = runRedirected({PROGRAM_PATH}, c.input);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.output, c.output);
+  EXPECT_EQ(r.errors, c.errors);
+}
+
+const std::string kRunOf12 = kPrompt866 + kWait866 + kPrimes866 + "2 ^ 2     3 ^ 1     \r\n" +
+                             kPairs866 + "2 * 6     3 * 4     \r\n" + kEnd866;
+
+INSTANTIATE_TEST_SUITE_P(
+    Factor2, Factor2Redirected,
+    ::testing::Values(RedirectedCase{"12 and the end of input", "12\n", kRunOf12, "", 0},
+                      RedirectedCase{"12 then the key a", "12\na", kRunOf12, "", 97},
+                      RedirectedCase{"1 without a line end", "1",
+                                     kPrompt866 + kWait866 + kPrimes866 + "0 ^ 0     \r\n" +
+                                         kPairs866 + "\r\n" + kEnd866,
+                                     "", 0},
+                      RedirectedCase{"out of range", "10000000\n", kPrompt866, "", 0},
+                      RedirectedCase{"no input at all", "", kPrompt866, "", 0},
+                      RedirectedCase{
+                          "-NAN", "-NAN\n", kPrompt866,
+                          "Floating point error: Domain.\r\nAbnormal program termination\r\n", 3}),
+    [](const ::testing::TestParamInfo<RedirectedCase>& info) {
+      return "case" + std::to_string(info.index);
+    });
+
+}  // namespace
+}  // namespace e2e
