@@ -105,6 +105,11 @@ struct ShellFds {
   tcsetpgrp(fd.slave, program);
   gShellProgram = program;
   setDisposition(SIGHUP, forwardHangUp);
+  // Like an interactive shell it ignores the keyboard's signals, which reach it
+  // while it holds the terminal for a stopped program.
+  setDisposition(SIGINT, SIG_IGN);
+  setDisposition(SIGQUIT, SIG_IGN);
+  setDisposition(SIGTSTP, SIG_IGN);
   sendReport(fd.reports, Report::Started, program);
   for (;;) {
     int status = 0;
@@ -304,7 +309,7 @@ void TerminalSession::start(std::vector<std::string> argv, const SessionOptions&
     const std::string& bytes = *options.standardInput;
     if (!bytes.empty() &&
         write(input[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-      fail("standard input does not fit in a pipe");
+      throw std::runtime_error("standard input does not fit in a pipe");
     }
     close(input[1]);
   }
@@ -611,6 +616,23 @@ std::string TerminalSession::fullRow(int r) const {
 
 std::string TerminalSession::row(int r) const {
   return trimRight(fullRow(r));
+}
+
+std::string TerminalSession::writtenRow(int r) const {
+  std::string text;
+  std::string cleared;  // cleared cells, kept only when a written one follows
+  for (int c = 0; c < cols_; ++c) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{r, c}, &cell);
+    if (cell.chars[0] == 0) {
+      cleared += ' ';
+    } else {
+      text += cleared;
+      cleared.clear();
+      text += cellText(cell);
+    }
+  }
+  return text;
 }
 
 std::vector<std::string> TerminalSession::rows() const {

@@ -1,16 +1,29 @@
 // The end-to-end harness: runs a built program as a person would, on a
 // pseudo-terminal whose output is fed into libvterm (a real VT emulator, UTF-8,
-// 80 x 25 unless told otherwise), and lets a test type keys, wait for text,
-// read the screen rows and the exit status, and compare the terminal settings
-// before and after the run. Between the test and the program stands a tiny
-// job-control shell (a forked process, the session leader of the terminal) so
-// that the program runs in the terminal's foreground process group exactly as
-// under an interactive shell: Ctrl-C and Ctrl-Z reach it through the line
-// discipline, a stop hands the terminal back and `resume` continues it like
-// `fg`. The test keeps its own descriptor of the terminal, so the settings can
-// be read at any time, also after the program has ended. Every wait has a
-// timeout: a test fails when the awaited thing never comes, and a wait is never
-// a timing assertion. `runRedirected` runs a program without any terminal.
+// 80 x 25 unless told otherwise, TERM=xterm-256color), and lets a test type
+// keys, wait for text, read the screen rows and the exit status, and compare
+// the terminal settings before and after the run. Between the test and the
+// program stands a tiny job-control shell (a forked process, the session
+// leader of the terminal), so the program runs in the terminal's foreground
+// process group as under an interactive shell: Ctrl-C and Ctrl-Z reach it
+// through the line discipline, a stop hands the terminal back, and `resume`
+// continues it like `fg`. The test keeps its own descriptor of the terminal,
+// so the settings can be read at any time, also after the program's end.
+// Every wait has a timeout: a test fails when the awaited thing never comes; a
+// wait is never a timing assertion. Type only after waiting for what a person
+// would see first (the prompt; for a key read raw, also `waitForRawInput`, or
+// the terminal would echo the key). `runRedirected` runs a program with no
+// terminal at all. A typical run:
+//
+//   e2e::TerminalSession s(PROGRAM_PATH);
+//   ASSERT_TRUE(s.waitForText("множители: ")) << s.dump();
+//   s.type("12\r");
+//   ASSERT_TRUE(s.waitForText("Нажмите любую клавишу...")) << s.dump();
+//   ASSERT_TRUE(s.waitForRawInput());
+//   s.type("a");
+//   EXPECT_EQ(s.waitExit(), 97);
+//   EXPECT_EQ(s.writtenRow(3), "2 ^ 2     3 ^ 1     ");
+//   EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
 #pragma once
 
 #include <sys/types.h>
@@ -116,6 +129,10 @@ class TerminalSession {
   std::string row(int r) const;
   // Row r exactly as wide as the screen, trailing blanks kept.
   std::string fullRow(int r) const;
+  // Row r up to its last written cell: blanks the program wrote count, cells
+  // that were only cleared do not (so a row that must end in written blanks
+  // can be told from one that merely looks so).
+  std::string writtenRow(int r) const;
   // Rows that scrolled off the top, oldest first, trailing blanks removed.
   const std::vector<std::string>& scrolledOff() const { return scrolledOff_; }
   // The cell at (row, col).

@@ -22,12 +22,14 @@ std::vector<std::string> shell(const std::string& script, std::vector<std::strin
 }
 
 TEST(TerminalSessionTest, ShowsUtf8TextAndGivesTheExitStatus) {
-  TerminalSession s(shell("printf 'Пример: é ─┐\\n'; exit 7"), SessionOptions{});
+  TerminalSession s(shell("printf 'Пример: é ─┐  \\n'; exit 7"), SessionOptions{});
   ASSERT_TRUE(s.waitForText("Пример")) << s.dump();
   EXPECT_EQ(s.waitExit(), 7);
   EXPECT_EQ(s.terminatingSignal(), std::nullopt);
   EXPECT_EQ(s.row(0), "Пример: é ─┐");
-  EXPECT_EQ(s.fullRow(0).size(), s.row(0).size() + 80 - 12);  // 12 cells used, the rest blanks
+  EXPECT_EQ(s.writtenRow(0), "Пример: é ─┐  ");
+  EXPECT_EQ(s.writtenRow(1), "");
+  EXPECT_EQ(s.fullRow(0), s.row(0) + std::string(80 - 12, ' '));
   EXPECT_EQ(s.cursor(), (std::pair{1, 0}));
   EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
 }
