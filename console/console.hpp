@@ -23,10 +23,10 @@ struct PcKey {
 
 // PC scan codes of the extended keys the decoder knows.
 namespace scan {
-inline constexpr std::uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64,
-                              kF7 = 65, kF8 = 66, kF9 = 67, kF10 = 68, kF11 = 133, kF12 = 134;
-inline constexpr std::uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77,
-                              kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
+inline constexpr std::uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF7 = 65,
+                              kF8 = 66, kF9 = 67, kF10 = 68, kF11 = 133, kF12 = 134;
+inline constexpr std::uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
+                              kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
 }  // namespace scan
 
 // Where a program's screen output goes.
@@ -52,7 +52,7 @@ enum class Colours {
 struct Settings {
   ScreenTarget screen = ScreenTarget::StandardOutput;
   InterruptKey interrupt = InterruptKey::EndsProcess;
-  int scrollRows = 25;         // rows 0 .. scrollRows-1 scroll; the rows below are left alone
+  int scrollRows = 25;            // rows 0 .. scrollRows-1 scroll; the rows below are left alone
   bool rawKeysFromStart = false;  // keys are read raw for the whole run (own line editor)
 };
 

@@ -1,0 +1,238 @@
+// Console: ties the screen model, the key decoder and the terminal backend
+// together. Every screen operation updates the model; when the stream is a
+// terminal, the backend's renderer turns it into terminal bytes, and each
+// operation reaches the terminal in one write. Without a terminal the
+// program's CP866 bytes go out unchanged and nothing else is written.
+#include "console/console.hpp"
+
+#include <chrono>
+#include <cstdlib>
+
+#include "console/cp866.hpp"
+#include "console/key_decoder.hpp"
+#include "console/screen_model.hpp"
+#include "console/terminal.hpp"
+
+namespace console {
+
+struct Console::Impl {
+  explicit Impl(const Settings& s) : settings(s), model(s.scrollRows), backend(s) {}
+
+  // Writes CP866 bytes to an output stream; the screen's bytes always go
+  // through the model, another stream's only when it is rendered.
+  void output(const terminal::Output& out, std::string_view cp866) {
+    resumeIfNeeded();
+    const terminal::Output screen = backend.screen();
+    if (!out.renders) {
+      if (out.fd == screen.fd) {
+        model.write(cp866);
+      }
+      backend.write(out, cp866);
+      return;
+    }
+    std::string bytes;
+    terminal::renderWrite(model, cp866, bytes);
+    backend.write(out, bytes);
+    noteRow();
+  }
+
+  // Tells the backend whether the cursor stands after text in its row.
+  void noteRow() {
+    if (backend.screen().renders) {
+      backend.noteMidRow(model.column() != 0);
+    }
+  }
+
+  // After a suspension: puts back the terminal state, and the screen's rows
+  // when the program owns the screen (it cleared it).
+  void resumeIfNeeded() {
+    if (!backend.takeResumed() || !backend.screen().renders) {
+      return;
+    }
+    const std::string bytes = terminal::resumeSequence(
+        model, cleared, cleared ? std::optional<Colours>(colours) : std::nullopt, regionRows,
+        cursorHidden);
+    if (!bytes.empty()) {
+      backend.write(backend.screen(), bytes);
+    }
+  }
+
+  // Waits up to the decoder's pending decision (or without limit when
+  // `block`, or not at all otherwise) and gives the next key.
+  std::optional<PcKey> nextKey(bool block) {
+    if (!keysPrepared) {
+      decoder.setErase(backend.prepareKeys());
+      keysPrepared = true;
+    }
+    for (;;) {
+      resumeIfNeeded();
+      if (backend.breakCount() > breaksGiven) {
+        ++breaksGiven;
+        return PcKey{0, 0};  // Ctrl-Break, as a PC's keyboard buffer holds it
+      }
+      const auto now = KeyDecoder::Clock::now();
+      if (auto key = decoder.take(now)) {
+        return key;
+      }
+      if (keysEnded) {
+        return std::nullopt;
+      }
+      int timeoutMs = block ? -1 : 0;
+      if (const auto due = decoder.decisionDue(); due && block) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - now).count();
+        timeoutMs = static_cast<int>(std::max<long long>(0, left));
+      }
+      std::string bytes;
+      switch (backend.readKeyBytes(bytes, timeoutMs)) {
+        case terminal::KeyInput::Bytes:
+          decoder.feed(bytes, KeyDecoder::Clock::now());
+          break;
+        case terminal::KeyInput::Ended:
+          decoder.endOfInput();
+          keysEnded = true;
+          break;
+        case terminal::KeyInput::Timeout:
+          if (!block) {
+            return decoder.take(KeyDecoder::Clock::now());
+          }
+          break;
+        case terminal::KeyInput::Interrupted:
+          break;
+      }
+    }
+  }
+
+  Settings settings;
+  ScreenModel model;
+  KeyDecoder decoder;
+  terminal::Backend backend;
+  Colours colours = Colours::TerminalDefault;
+  bool cleared = false;
+  int regionRows = 0;
+  bool cursorHidden = false;
+  bool keysPrepared = false;
+  bool keysEnded = false;
+  long breaksGiven = 0;
+};
+
+Console::Console(const Settings& settings) : impl_(std::make_unique<Impl>(settings)) {}
+
+Console::~Console() = default;
+
+void Console::clearScreen(Colours colours) {
+  Impl& m = *impl_;
+  m.resumeIfNeeded();
+  m.colours = colours;
+  m.cleared = true;
+  const terminal::Output screen = m.backend.screen();
+  if (!screen.renders) {
+    m.model.clear();
+    return;
+  }
+  // On a taller window the program's scrolling stays inside its own rows.
+  const int windowRows = m.backend.windowRows();
+  if (windowRows > m.settings.scrollRows) {
+    m.regionRows = m.model.scrollRows();
+  }
+  std::string bytes;
+  terminal::renderClear(m.model, colours, m.regionRows, bytes);
+  m.backend.noteChange(terminal::Change::Colours, true);
+  if (m.regionRows > 0) {
+    m.backend.noteChange(terminal::Change::ScrollRegion, true);
+  }
+  m.backend.write(screen, bytes);
+  m.noteRow();
+}
+
+void Console::write(std::string_view cp866) {
+  impl_->output(impl_->backend.screen(), cp866);
+}
+
+void Console::lineEnd() {
+  write("\r\n");
+}
+
+void Console::writeErrorOutput(std::string_view cp866) {
+  impl_->output(impl_->backend.errorOutput(), cp866);
+}
+
+void Console::writeStandardOutput(std::string_view cp866) {
+  impl_->output(impl_->backend.standardOutput(), cp866);
+}
+
+void Console::cursorLeft() {
+  Impl& m = *impl_;
+  m.resumeIfNeeded();
+  const terminal::Output screen = m.backend.screen();
+  if (!screen.renders) {
+    m.model.cursorLeft();
+    return;
+  }
+  std::string bytes;
+  terminal::renderCursorLeft(m.model, bytes);
+  if (!bytes.empty()) {
+    m.backend.write(screen, bytes);
+  }
+  m.noteRow();
+}
+
+int Console::cursorColumn() const {
+  return impl_->model.column();
+}
+
+void Console::setCursorVisible(bool visible) {
+  Impl& m = *impl_;
+  m.resumeIfNeeded();
+  m.cursorHidden = !visible;
+  const terminal::Output screen = m.backend.screen();
+  if (!screen.renders) {
+    return;
+  }
+  m.backend.noteChange(terminal::Change::CursorHidden, !visible);
+  m.backend.write(screen, visible ? terminal::kCursorShow : terminal::kCursorHide);
+}
+
+LineRead Console::readLine() {
+  Impl& m = *impl_;
+  m.resumeIfNeeded();
+  terminal::RawLine raw = m.backend.readLine();
+  LineRead line;
+  line.status = raw.status;
+  line.bytes = raw.fromTerminal ? utf8ToCp866(raw.bytes) : std::move(raw.bytes);
+  if (raw.echoed) {
+    // The terminal echoed the line: the model follows it.
+    for (char c : line.bytes) {
+      if (static_cast<unsigned char>(c) >= 0x20) {
+        m.model.put(static_cast<std::uint8_t>(c));
+      }
+    }
+    if (raw.endedByEnter) {
+      m.model.lineEnd();
+    }
+    m.noteRow();
+  }
+  return line;
+}
+
+std::optional<PcKey> Console::readKey() {
+  return impl_->nextKey(true);
+}
+
+std::optional<PcKey> Console::pollKey() {
+  return impl_->nextKey(false);
+}
+
+bool Console::breakPending() const {
+  return impl_->backend.breakCount() > 0;
+}
+
+const ScreenModel& Console::model() const {
+  return impl_->model;
+}
+
+void Console::end(int status) {
+  impl_->backend.restore();
+  std::exit(status & 0xFF);
+}
+
+}  // namespace console

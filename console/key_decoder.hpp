@@ -1,0 +1,83 @@
+// Turns the bytes a terminal sends for key presses into PC keys: a character
+// code, or code 0 and a PC scan code. It does no I/O: the caller feeds bytes
+// with the time they arrived and asks when a pending decision (a lone Esc, or
+// the start of a sequence) falls due.
+//
+// What it understands: printable ASCII; UTF-8 characters that have a CP866
+// code (Cyrillic letters among them) as that code; CR and LF as Enter (13; a
+// LF right after a CR belongs to it); the erase byte, 127 and 8 as Backspace
+// (8); other control bytes as themselves (Tab 9, Ctrl-letters 1..26); the
+// cursor, editing and function keys in their CSI and SS3 forms, the rxvt and
+// vt220 "ESC [ n ~" forms and the Linux console's "ESC [ [ A".."E", all with
+// any modifier parameters, as code 0 and the key's scan code; Shift-Tab
+// (ESC [ Z) as 0/15; Esc followed by a letter or digit (Alt with that key) as
+// code 0 and the PC's Alt scan code. Everything else that starts with Esc is
+// swallowed whole, as are invalid UTF-8 and characters with no CP866 code.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/console.hpp"
+
+namespace console {
+
+class KeyDecoder {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // How long a lone Esc waits for the rest of a sequence.
+  static constexpr std::chrono::milliseconds kEscTimeout{50};
+
+  // A decoder whose terminal sends `erase` for the erase key.
+  explicit KeyDecoder(std::uint8_t erase = 127) : erase_(erase) {}
+  // Sets the byte that the terminal's erase key sends (its VERASE).
+  void setErase(std::uint8_t erase) { erase_ = erase; }
+
+  // Takes bytes that arrived at `now`.
+  void feed(std::string_view bytes, Clock::time_point now);
+  // Says that no byte will come any more: a pending Esc is decided at once.
+  void endOfInput();
+  // The next decoded key, deciding a pending Esc whose time is up at `now`.
+  std::optional<PcKey> take(Clock::time_point now);
+  // When a pending Esc (or Esc-started prefix) is decided if nothing arrives.
+  std::optional<Clock::time_point> decisionDue() const;
+  // Whether decoded keys are waiting to be taken (without deciding anything).
+  bool hasKey() const { return !keys_.empty(); }
+
+ private:
+  enum class State {
+    Ground,     // between keys
+    Escape,     // after ESC
+    Csi,        // after ESC [ (and parameters)
+    LinuxFKey,  // after ESC [ [
+    Ss3,        // after ESC O (and parameters)
+    Utf8,       // inside a multi-byte UTF-8 character
+  };
+
+  void feedByte(std::uint8_t byte, Clock::time_point now);
+  void ground(std::uint8_t byte, Clock::time_point now);
+  void escape(std::uint8_t byte, Clock::time_point now);
+  void csi(std::uint8_t byte, Clock::time_point now);
+  void ss3(std::uint8_t byte, Clock::time_point now);
+  void utf8(std::uint8_t byte, Clock::time_point now);
+  // Decides the pending prefix as if nothing more came.
+  void decidePending();
+  void finishCsi(std::uint8_t finalByte);
+  void emit(std::uint8_t code, std::uint8_t scan = 0) { keys_.push_back(PcKey{code, scan}); }
+  void emitExtended(std::uint8_t scan) { emit(0, scan); }
+
+  std::uint8_t erase_;
+  State state_ = State::Ground;
+  Clock::time_point escapeTime_{};
+  std::string sequence_;  // parameter bytes of a sequence, or the bytes of a UTF-8 character
+  bool sequenceTooLong_ = false;
+  bool afterCr_ = false;
+  bool swallowChar_ = false;  // the UTF-8 character being read came with Alt
+  std::deque<PcKey> keys_;
+};
+
+}  // namespace console
