@@ -78,8 +78,6 @@ class BigUint {
     return n;
   }
 
-  bool isZero() const { return limbs_.empty(); }
-
   // -1, 0 or 1 as a is below, equal to or above b.
   friend int compare(const BigUint& a, const BigUint& b) {
     if (a.limbs_.size() != b.limbs_.size()) {
