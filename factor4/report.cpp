@@ -1,0 +1,111 @@
+// The output of factor4: numbers rounded to whole numbers and written bare,
+// entries built whole before they are written, each list one run of entries
+// closed by a line end. The console breaks a long run at the right edge.
+#include "factor4/report.hpp"
+
+#include "console/cp866_text.hpp"
+
+namespace factor4 {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kPrimeSeparator = " ^ ";
+constexpr std::string_view kPairSeparator = " * ";
+constexpr std::string_view kEntryEnd = "     ";
+
+// "a" + separator + "b" + entry end, or nullopt when either does not round.
+std::optional<std::string> entry(long double a, std::string_view separator, long double b) {
+  const std::optional<std::string> left = wholeNumber(a);
+  const std::optional<std::string> right = wholeNumber(b);
+  if (!left || !right) {
+    return std::nullopt;
+  }
+  return *left + std::string(separator) + *right + std::string(kEntryEnd);
+}
+
+}  // namespace
+
+std::string withLineEnd(std::string_view cp866) {
+  return std::string(cp866) + std::string(kLineEnd);
+}
+
+std::string fatalReportText(const FatalError& error) {
+  const int code = error.code;
+  std::string text = "Runtime error ";
+  text += static_cast<char>('0' + code / 100 % 10);
+  text += static_cast<char>('0' + code / 10 % 10);
+  text += static_cast<char>('0' + code % 10);
+  text += " at ";
+  text += error.location;
+  text += ".";
+  text += kLineEnd;
+  return text;
+}
+
+std::optional<std::string> wholeNumber(long double v) {
+  const std::optional<std::int32_t> rounded = core::roundToInt32(v);
+  if (!rounded) {
+    return std::nullopt;
+  }
+  // Digits of the magnitude, built from the end; 64 bits hold -(-2^31).
+  std::int64_t magnitude = *rounded;
+  const bool negative = magnitude < 0;
+  if (negative) {
+    magnitude = -magnitude;
+  }
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  return negative ? "-" + digits : digits;
+}
+
+std::optional<std::int16_t> roundedToInt16(float v) {
+  const std::optional<std::int32_t> rounded = core::roundToInt32(v);
+  if (!rounded || *rounded < -32768 || *rounded > 32767) {
+    return std::nullopt;
+  }
+  return static_cast<std::int16_t>(*rounded);
+}
+
+std::optional<FatalError> writePrimeList(StatementSink& out, const Table& table,
+                                         std::int16_t slots) {
+  out.statement(withLineEnd(console::dialogue::kPrimeHeading));
+  for (int k = 1; k <= slots; ++k) {
+    if (!table.holds(k)) {
+      return fatal::kSlotOutOfRange;
+    }
+    const std::optional<std::string> text =
+        entry(table.prime(k), kPrimeSeparator, table.exponent(k));
+    if (!text) {
+      return fatal::kPrimeRounding;
+    }
+    out.statement(*text);
+  }
+  out.statement(kLineEnd);
+  return std::nullopt;
+}
+
+std::optional<FatalError> writePairList(StatementSink& out, float N, std::int16_t S) {
+  out.statement(withLineEnd(console::dialogue::kPairHeading));
+  std::optional<FatalError> failure;
+  core::forEachCofactorPair<core::Factor4Profile>(N, S, [&](std::int16_t i, float q) {
+    if (failure) {
+      return;
+    }
+    const std::optional<std::string> text = entry(i, kPairSeparator, q);
+    if (!text) {
+      failure = fatal::kPairRounding;
+      return;
+    }
+    out.statement(*text);
+  });
+  if (failure) {
+    return failure;
+  }
+  out.statement(kLineEnd);
+  return std::nullopt;
+}
+
+}  // namespace factor4

@@ -1,0 +1,57 @@
+// The console as factor4 uses it: the screen written directly, keys read raw
+// for its own line editor, and Ctrl-Break noted by the console. After every
+// console operation, once that operation's own text is shown, a pending
+// Ctrl-Break is acted on: "^C", a line end, exit status 255. So during the
+// search it takes effect when the prime heading is written, and at the final
+// key wait as soon as it is pressed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/console.hpp"
+#include "factor4/line_editor.hpp"
+#include "factor4/number_reader.hpp"
+#include "factor4/report.hpp"
+
+namespace factor4 {
+
+class Session : public StatementSink, public EchoSink, public KeySource {
+ public:
+  // Takes the terminal: screen written directly, raw keys, Ctrl-C as Ctrl-Break.
+  Session();
+
+  // Clears the screen in the terminal's default colours, cursor at the top left.
+  void clearScreen();
+  // Shows one write statement at the cursor.
+  void statement(std::string_view cp866) override;
+  // Shows the line editor's echo.
+  void echo(std::string_view cp866) override;
+  // Waits for a key (no echo); nullopt when no key can come any more.
+  std::optional<console::PcKey> nextKey() override;
+
+  // Writes the fatal error report to standard output and ends with its code.
+  [[noreturn]] void fail(const FatalError& error);
+  // Restores the terminal and ends with the status.
+  [[noreturn]] void end(int status);
+
+ private:
+  // Ends the run with status 255 when Ctrl-Break was pressed.
+  void actOnBreak();
+
+  console::Console console_;
+};
+
+// The typed lines of the line editor, echoed through the session.
+class EditedLines : public LineSource {
+ public:
+  explicit EditedLines(Session& session) : session_(session) {}
+  std::optional<std::string> nextLine() override { return editor_.readLine(session_, session_); }
+
+ private:
+  Session& session_;
+  LineEditor editor_;
+};
+
+}  // namespace factor4
