@@ -31,7 +31,7 @@ struct Key {
 
 struct Dialogue {
   const char* name;
-  std::vector<std::string> lines;   // typed lines, each followed by Enter
+  std::vector<std::string> typed;   // typed in turn, each once the screen has settled
   std::optional<Key> key;           // pressed at the key wait; none: the run ends before
   std::vector<std::string> screen;  // rows from the top; the rest are empty
   int status;
@@ -48,19 +48,24 @@ std::string trimmed(std::string row) {
   return row;
 }
 
-// The pair line of N by integer arithmetic, cut into screen rows of 80.
-std::vector<std::string> pairRows(long N) {
+// A line cut into screen rows of 80 characters.
+std::vector<std::string> screenRows(const std::string& line) {
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < line.size(); at += 80) {
+    rows.push_back(line.substr(at, 80));
+  }
+  return rows;
+}
+
+// The pair line of N by integer arithmetic.
+std::string pairLine(long N) {
   std::string line;
   for (long i = 2; i * i <= N; ++i) {
     if (N % i == 0) {
       line += std::to_string(i) + " * " + std::to_string(N / i) + "     ";
     }
   }
-  std::vector<std::string> rows;
-  for (std::size_t at = 0; at < line.size(); at += 80) {
-    rows.push_back(line.substr(at, 80));
-  }
-  return rows;
+  return line;
 }
 
 // The screen of a complete run whose input line reads `typed` and whose
@@ -74,16 +79,17 @@ std::vector<std::string> endedAtRangeCheck(const std::string& typed) {
   return {kPrompt + typed};
 }
 
-// N = 9699690: 34 rows are written, so the 9 first scroll off a 25-row screen.
+// N = 9699690: 34 rows are written, so the 9 first scroll off a 25-row
+// screen; its 84-character prime line wraps in the middle of the last item.
 std::vector<std::string> allRowsOf9699690() {
-  std::vector<std::string> rows{kPrompt + "9699690",
-                                kWait,
-                                kPrimes,
-                                "2 ^ 1     3 ^ 1     5 ^ 1     7 ^ 1     11 ^ 1     13 ^ 1     "
-                                "17 ^ 1     19",
-                                " ^ 1",
-                                kPairs};
-  for (const std::string& r : pairRows(9699690)) {
+  std::vector<std::string> rows{kPrompt + "9699690", kWait, kPrimes};
+  const std::string primeLine =
+      "2 ^ 1     3 ^ 1     5 ^ 1     7 ^ 1     11 ^ 1     13 ^ 1     17 ^ 1     19 ^ 1     ";
+  for (const std::string& r : screenRows(primeLine)) {
+    rows.push_back(r);
+  }
+  rows.push_back(kPairs);
+  for (const std::string& r : screenRows(pairLine(9699690))) {
     rows.push_back(r);
   }
   rows.push_back(kEnd);
@@ -102,67 +108,74 @@ const Key kLeftArrow{"", VTERM_KEY_LEFT};
 std::vector<Dialogue> dialogues() {
   return {
       {"N = 12, then a",
-       {"12"},
+       {"12\r"},
        kLetterA,
        completeRun("12", "2 ^ 2     3 ^ 1", "2 * 6     3 * 4"),
        97},
-      {"N = 1, then Enter", {"1"}, kEnter, completeRun("1", "0 ^ 0", ""), 13},
-      {"N = 12.5 as N = 1, then Escape", {"12.5"}, kEscape, completeRun("12.5", "0 ^ 0", ""), 27},
+      {"N = 1, then Enter", {"1\r"}, kEnter, completeRun("1", "0 ^ 0", ""), 13},
+      {"N = 12.5 as N = 1, then Escape", {"12.5\r"}, kEscape, completeRun("12.5", "0 ^ 0", ""), 27},
       {"N = 36, then F1",
-       {"36"},
+       {"36\r"},
        kF1,
        completeRun("36", "2 ^ 2     3 ^ 2", "2 * 18     3 * 12     4 * 9     6 * 6"),
        0},
       {"N = 9999991, a prime, then a cursor key",
-       {"9999991"},
+       {"9999991\r"},
        kLeftArrow,
        completeRun("9999991", "9999991 ^ 1", ""),
        0},
       {"N = 9999999: an 80-character pair line leaves an empty row",
-       {"9999999"},
+       {"9999999\r"},
        kLetterZ,
        {kPrompt + "9999999", kWait, kPrimes, "3 ^ 2     239 ^ 1     4649 ^ 1", kPairs,
         "3 * 3333333     9 * 1111111     239 * 41841     717 * 13947     2151 * 4649", "", kEnd},
        122},
-      {"N = 9699690 scrolls the screen", {"9699690"}, kEnter, last25(allRowsOf9699690()), 13},
+      {"N = 9699690 scrolls the screen", {"9699690\r"}, kEnter, last25(allRowsOf9699690()), 13},
       {"12abc is read as 12 and abc never",
-       {"12abc"},
+       {"12abc\r"},
        kLetterZ,
        completeRun("12abc", "2 ^ 2     3 ^ 1", "2 * 6     3 * 4"),
        122},
-      {"1,5 is read as 1", {"1,5"}, kEnter, completeRun("1,5", "0 ^ 0", ""), 13},
+      {"the terminal's erase edits the line",
+       {"13\x7f"
+        "2\r"},
+       kEnter,
+       completeRun("12", "2 ^ 2     3 ^ 1", "2 * 6     3 * 4"),
+       13},
+      {"1,5 is read as 1", {"1,5\r"}, kEnter, completeRun("1,5", "0 ^ 0", ""), 13},
       {"0.99999998 rounds to 1",
-       {"0.99999998"},
+       {"0.99999998\r"},
        kEnter,
        completeRun("0.99999998", "0 ^ 0", ""),
        13},
       {"9999999.4 rounds to 9999999 and passes",
-       {"9999999.4"},
+       {"9999999.4\r"},
        kEnter,
        {kPrompt + "9999999.4", kWait, kPrimes, "3 ^ 2     239 ^ 1     4649 ^ 1", kPairs,
         "3 * 3333333     9 * 1111111     239 * 41841     717 * 13947     2151 * 4649", "", kEnd},
        13},
       {"empty and blank lines are no answer",
-       {"", "   ", " 36"},
+       {"\r", "   \r", " 36\r"},
        kEnter,
-       {kPrompt, "", "   ", " 36", kWait, kPrimes, "2 ^ 2     3 ^ 2", kPairs,
+       {kPrompt, "   ", " 36", kWait, kPrimes, "2 ^ 2     3 ^ 2", kPairs,
         "2 * 18     3 * 12     4 * 9     6 * 6", kEnd},
        13},
-      {"10000000 ends the run", {"10000000"}, std::nullopt, endedAtRangeCheck("10000000"), 0},
+      {"10000000 ends the run", {"10000000\r"}, std::nullopt, endedAtRangeCheck("10000000"), 0},
       {"9999999.5 rounds to 10000000",
-       {"9999999.5"},
+       {"9999999.5\r"},
        std::nullopt,
        endedAtRangeCheck("9999999.5"),
        0},
-      {"0 ends the run", {"0"}, std::nullopt, endedAtRangeCheck("0"), 0},
-      {"abc ends the run", {"abc"}, std::nullopt, endedAtRangeCheck("abc"), 0},
-      {"a negative number ends the run", {"-12"}, std::nullopt, endedAtRangeCheck("-12"), 0},
-      {"-INF ends the run", {"-INF"}, std::nullopt, endedAtRangeCheck("-INF"), 0},
-      {"+INF ends the run", {"+INF"}, std::nullopt, endedAtRangeCheck("+INF"), 0},
-      {"INF without a sign is no number", {"INF"}, std::nullopt, endedAtRangeCheck("INF"), 0},
-      {".5 ends the run", {".5"}, std::nullopt, endedAtRangeCheck(".5"), 0},
+      {"0 ends the run", {"0\r"}, std::nullopt, endedAtRangeCheck("0"), 0},
+      {"abc ends the run", {"abc\r"}, std::nullopt, endedAtRangeCheck("abc"), 0},
+      {"a negative number ends the run", {"-12\r"}, std::nullopt, endedAtRangeCheck("-12"), 0},
+      {"-INF ends the run", {"-INF\r"}, std::nullopt, endedAtRangeCheck("-INF"), 0},
+      {"+INF ends the run", {"+INF\r"}, std::nullopt, endedAtRangeCheck("+INF"), 0},
+      {"INF without a sign is no number", {"INF\r"}, std::nullopt, endedAtRangeCheck("INF"), 0},
+      {".5 ends the run", {".5\r"}, std::nullopt, endedAtRangeCheck(".5"), 0},
+      {"the end of input (Ctrl-D) ends the run", {"\x04"}, std::nullopt, endedAtRangeCheck(""), 0},
       {"-NAN: the floating-point error report",
-       {"-NAN"},
+       {"-NAN\r"},
        std::nullopt,
        {kPrompt + "-NAN", "Floating point error: Domain.", "Abnormal program termination"},
        3},
@@ -175,9 +188,9 @@ TEST_P(Factor2Dialogue, ScreenRowsAndExitStatus) {
   const Dialogue& d = GetParam();
   TerminalSession s(PROGRAM_PATH);
   ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
-  for (const std::string& line : d.lines) {
+  for (const std::string& keys : d.typed) {
     ASSERT_TRUE(s.settle()) << s.dump();
-    s.type(line + "\r");
+    s.type(keys);
   }
   if (d.key) {
     ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
