@@ -293,26 +293,28 @@ void TerminalSession::start(std::vector<std::string> argv, const SessionOptions&
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 
-  int reports[2], commands[2], execErrors[2];
   int input[2] = {-1, -1}, output[2] = {-1, -1};
-  if (pipe2(reports, O_CLOEXEC) != 0 || pipe2(commands, O_CLOEXEC) != 0 ||
-      pipe2(execErrors, O_CLOEXEC) != 0) {
-    fail("pipe2");
-  }
-  reports_ = reports[0];
-  commands_ = commands[1];
   if (options.standardInput) {
     if (pipe2(input, O_CLOEXEC) != 0) {
       fail("pipe2");
     }
     detail::nonBlocking(input[1]);
     const std::string& bytes = *options.standardInput;
-    if (!bytes.empty() &&
-        write(input[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    const bool fits = bytes.empty() || write(input[1], bytes.data(), bytes.size()) ==
+                                           static_cast<ssize_t>(bytes.size());
+    closeFd(input[1]);
+    if (!fits) {
+      closeFd(input[0]);
       throw std::runtime_error("standard input does not fit in a pipe");
     }
-    close(input[1]);
   }
+  int reports[2], commands[2], execErrors[2];
+  if (pipe2(reports, O_CLOEXEC) != 0 || pipe2(commands, O_CLOEXEC) != 0 ||
+      pipe2(execErrors, O_CLOEXEC) != 0) {
+    fail("pipe2");
+  }
+  reports_ = reports[0];
+  commands_ = commands[1];
   if (options.captureOutput) {
     if (pipe2(output, O_CLOEXEC) != 0) {
       fail("pipe2");
