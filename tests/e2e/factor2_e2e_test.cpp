@@ -299,5 +299,19 @@ INSTANTIATE_TEST_SUITE_P(
       return "case" + std::to_string(info.index);
     });
 
+// As `echo 12 | factor2 > out.txt` from a shell: standard input and output stay
+// the process's own, and the final key still comes from the terminal itself.
+TEST(Factor2PipedBesideATerminal, ReadsTheKeyFromTheTerminal) {
+  SessionOptions options;
+  options.standardInput = "12abc\n";
+  options.captureOutput = true;
+  TerminalSession s({PROGRAM_PATH}, options);
+  ASSERT_TRUE(s.waitForRawInput()) << s.dump();
+  s.type("a");
+  EXPECT_EQ(s.waitExit(), 97);
+  EXPECT_EQ(s.capturedOutput(), kRunOf12);
+  EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+}
+
 }  // namespace
 }  // namespace e2e
