@@ -299,6 +299,32 @@ INSTANTIATE_TEST_SUITE_P(
       return "case" + std::to_string(info.index);
     });
 
+// Whatever stood on the screen before, in whatever colours were set, the run
+// starts on a cleared screen in the terminal's default colours, at the top.
+TEST(Factor2ClearScreen, StartsOnACleanScreenInTheTerminalsColours) {
+  TerminalSession s({"/bin/sh", "-c",
+                     "i=0; while [ $i -lt 30 ]; do echo \"old row $i\"; i=$((i+1)); done;"
+                     " printf '\\033[5;41mX'; exec \"$0\"",
+                     PROGRAM_PATH},
+                    SessionOptions{});
+  ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
+  ASSERT_TRUE(s.settle()) << s.dump();
+  s.type("12\r");
+  ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
+  ASSERT_TRUE(s.waitForRawInput()) << s.dump();
+  s.type("a");
+  ASSERT_EQ(s.waitExit(), 97);
+  std::vector<std::string> expected = completeRun("12", "2 ^ 2     3 ^ 1", "2 * 6     3 * 4");
+  expected.resize(25);
+  EXPECT_EQ(s.rows(), expected) << s.dump();
+  for (int row = 0; row < 25; ++row) {
+    for (int col = 0; col < 80; col += 79) {
+      const Cell c = s.cell(row, col);
+      EXPECT_TRUE(c.defaultForeground && c.defaultBackground && !c.blink) << row << "," << col;
+    }
+  }
+}
+
 // As `echo 12 | factor2 > out.txt` from a shell: standard input and output stay
 // the process's own, and the final key still comes from the terminal itself.
 TEST(Factor2PipedBesideATerminal, ReadsTheKeyFromTheTerminal) {
