@@ -1,0 +1,208 @@
+// KeyDecoder: byte sequences of real terminals -> PC keys, fed whole and byte
+// by byte, and the lone Esc told from a sequence start by its timeout.
+#include "console/key_decoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace console {
+namespace {
+
+using namespace std::chrono_literals;
+using Keys = std::vector<PcKey>;
+const KeyDecoder::Clock::time_point t0{};
+
+PcKey ch(std::uint8_t code) {
+  return PcKey{code, 0};
+}
+PcKey ext(std::uint8_t scanCode) {
+  return PcKey{0, scanCode};
+}
+
+Keys drain(KeyDecoder& d, KeyDecoder::Clock::time_point now) {
+  Keys keys;
+  while (auto k = d.take(now)) {
+    keys.push_back(*k);
+  }
+  return keys;
+}
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  Keys keys;
+};
+
+const Case kCases[] = {
+    {"printable ASCII", "aZ0 ~", {ch('a'), ch('Z'), ch('0'), ch(' '), ch('~')}},
+    {"Enter as CR", "\r", {ch(13)}},
+    {"Enter as LF", "\n", {ch(13)}},
+    {"CR LF is one Enter", "\r\n", {ch(13)}},
+    {"two Enters", "\r\r", {ch(13), ch(13)}},
+    {"DEL is Backspace", "\x7f", {ch(8)}},
+    {"BS is Backspace", "\b", {ch(8)}},
+    {"Tab", "\t", {ch(9)}},
+    {"Ctrl-letters, flow control keys among them",
+     "\x01\x11\x13\x1a",
+     {ch(1), ch(17), ch(19), ch(26)}},
+    {"Ctrl-@ is code 0 with scan 3", std::string(1, '\0'), {ext(3)}},
+    {"Cyrillic letters as CP866", "вЁя", {ch(0xA2), ch(0xF0), ch(0xEF)}},
+    {"box drawing as CP866", "╔═", {ch(0xC9), ch(0xCD)}},
+    {"a character without a CP866 code is swallowed", "a€b", {ch('a'), ch('b')}},
+    {"invalid UTF-8 is swallowed",
+     "\x80\xc0\x80\xff"
+     "a",
+     {ch('a')}},
+    {"a broken UTF-8 character does not take the next key",
+     "\xd0"
+     "a",
+     {ch('a')}},
+    {"CSI arrows",
+     "\x1b[A\x1b[B\x1b[C\x1b[D",
+     {ext(scan::kUp), ext(scan::kDown), ext(scan::kRight), ext(scan::kLeft)}},
+    {"SS3 arrows (application cursor keys)",
+     "\x1bOA\x1bOB\x1bOC\x1bOD",
+     {ext(scan::kUp), ext(scan::kDown), ext(scan::kRight), ext(scan::kLeft)}},
+    {"Home and End in CSI, SS3 and vt220/rxvt forms",
+     "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+     {ext(scan::kHome), ext(scan::kEnd), ext(scan::kHome), ext(scan::kEnd), ext(scan::kHome),
+      ext(scan::kEnd), ext(scan::kHome), ext(scan::kEnd)}},
+    {"Ins Del PgUp PgDn",
+     "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+     {ext(scan::kIns), ext(scan::kDel), ext(scan::kPgUp), ext(scan::kPgDn)}},
+    {"F1-F4 in SS3",
+     "\x1bOP\x1bOQ\x1bOR\x1bOS",
+     {ext(scan::kF1), ext(scan::kF2), ext(scan::kF3), ext(scan::kF4)}},
+    {"F1-F4 in vt220 form",
+     "\x1b[11~\x1b[12~\x1b[13~\x1b[14~",
+     {ext(scan::kF1), ext(scan::kF2), ext(scan::kF3), ext(scan::kF4)}},
+    {"F1-F5 of the Linux console",
+     "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+     {ext(scan::kF1), ext(scan::kF2), ext(scan::kF3), ext(scan::kF4), ext(scan::kF5)}},
+    {"F5-F12",
+     "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+     {ext(scan::kF5), ext(scan::kF6), ext(scan::kF7), ext(scan::kF8), ext(scan::kF9),
+      ext(scan::kF10), ext(scan::kF11), ext(scan::kF12)}},
+    {"modifiers give the plain key",
+     "\x1b[1;5D\x1b[1;2P\x1b[3;5~\x1b[15;2~\x1b[2^",
+     {ext(scan::kLeft), ext(scan::kF1), ext(scan::kDel), ext(scan::kF5), ext(scan::kIns)}},
+    {"Shift-Tab", "\x1b[Z", {ext(15)}},
+    {"Alt with a letter or digit gives the PC's Alt scan code",
+     "\x1b"
+     "a\x1bX\x1b"
+     "1\x1b"
+     "0",
+     {ext(30), ext(45), ext(120), ext(129)}},
+    {"Alt with other keys is swallowed",
+     "\x1b!\x1b"
+     "\xd0\xb2"
+     "b",
+     {ch('b')}},
+    {"keypad in application mode", "\x1bOp\x1bOy\x1bOM\x1bOk", {ch('0'), ch('9'), ch(13), ch('+')}},
+    {"unknown sequences are swallowed whole",
+     "\x1b[200~\x1b[?1;2c\x1b[12;40R\x1b[25~\x1bOz\x1b[1;2:3A\x1b[99X"
+     "x",
+     {ch('x')}},
+    {"an overlong sequence is swallowed to its final byte",
+     "\x1b[" + std::string(100, '1') + "~y",
+     {ch('y')}},
+    {"Esc, then a sequence at once", "\x1b\x1b[A", {ch(27), ext(scan::kUp)}},
+    {"Esc, then a control key at once", "\x1b\r", {ch(27), ch(13)}},
+    {"a control byte breaks a sequence off and counts", "\x1b[1\rq", {ch(13), ch('q')}},
+};
+
+TEST(KeyDecoder, SequencesFedWhole) {
+  for (const Case& c : kCases) {
+    KeyDecoder d;
+    d.feed(c.bytes, t0);
+    EXPECT_EQ(drain(d, t0), c.keys) << c.name;
+  }
+}
+
+TEST(KeyDecoder, SequencesSplitIntoSingleBytes) {
+  for (const Case& c : kCases) {
+    KeyDecoder d;
+    Keys keys;
+    for (char b : c.bytes) {
+      d.feed(std::string_view(&b, 1), t0 + 1ms);
+      for (const PcKey& k : drain(d, t0 + 1ms)) {
+        keys.push_back(k);
+      }
+    }
+    EXPECT_EQ(keys, c.keys) << c.name;
+  }
+}
+
+TEST(KeyDecoder, TheErasingByteOfTheTerminalIsBackspace) {
+  KeyDecoder d(0x17);
+  d.feed("\x17\x7f\b", t0);
+  EXPECT_EQ(drain(d, t0), (Keys{ch(8), ch(8), ch(8)}));
+  d.setErase(0x15);
+  d.feed("\x15\x17", t0);
+  EXPECT_EQ(drain(d, t0), (Keys{ch(8), ch(23)}));
+}
+
+TEST(KeyDecoder, LoneEscWaitsForItsTimeout) {
+  KeyDecoder d;
+  d.feed("\x1b", t0);
+  EXPECT_EQ(d.decisionDue(), t0 + KeyDecoder::kEscTimeout);
+  EXPECT_EQ(d.take(t0 + KeyDecoder::kEscTimeout - 1ms), std::nullopt);
+  EXPECT_EQ(d.take(t0 + KeyDecoder::kEscTimeout), ch(27));
+  EXPECT_EQ(d.decisionDue(), std::nullopt);
+  EXPECT_EQ(d.take(t0 + 1s), std::nullopt);
+}
+
+TEST(KeyDecoder, EscThenAKeyAfterTheTimeoutAreTwoKeys) {
+  KeyDecoder d;
+  d.feed("\x1b", t0);
+  d.feed("[A", t0 + 60ms);  // too late to be a sequence
+  EXPECT_EQ(drain(d, t0 + 60ms), (Keys{ch(27), ch('['), ch('A')}));
+}
+
+TEST(KeyDecoder, EscWithTheRestOfASequenceInTimeIsOneKey) {
+  KeyDecoder d;
+  d.feed("\x1b", t0);
+  EXPECT_EQ(d.take(t0 + 10ms), std::nullopt);
+  d.feed("[", t0 + 20ms);
+  d.feed("D", t0 + 40ms);
+  EXPECT_EQ(drain(d, t0 + 40ms), (Keys{ext(scan::kLeft)}));
+}
+
+TEST(KeyDecoder, EscQuicklyFollowedByALetterIsAlt) {
+  KeyDecoder d;
+  d.feed("\x1b", t0);
+  d.feed("x", t0 + 5ms);
+  EXPECT_EQ(drain(d, t0 + 5ms), (Keys{ext(45)}));
+}
+
+TEST(KeyDecoder, EndOfInputDecidesALoneEscAtOnce) {
+  KeyDecoder d;
+  d.feed("a\x1b", t0);
+  d.endOfInput();
+  EXPECT_EQ(drain(d, t0), (Keys{ch('a'), ch(27)}));
+  d.feed("\x1b[1;5", t0);  // an unfinished sequence is swallowed
+  d.endOfInput();
+  EXPECT_EQ(drain(d, t0), Keys{});
+}
+
+TEST(KeyDecoder, AnUnfinishedPrefixTimesOutWithoutEatingLaterKeys) {
+  KeyDecoder d;
+  d.feed("\x1b[", t0);  // Alt-[: swallowed
+  EXPECT_EQ(drain(d, t0 + 100ms), Keys{});
+  d.feed("A", t0 + 200ms);
+  EXPECT_EQ(drain(d, t0 + 200ms), (Keys{ch('A')}));
+  d.feed("\x1bO", t0);  // Alt-Shift-O
+  EXPECT_EQ(drain(d, t0 + 100ms), (Keys{ext(24)}));
+}
+
+TEST(KeyDecoder, KeysWaitingBeforeAPendingEscComeFirst) {
+  KeyDecoder d;
+  d.feed("ab\x1b", t0);
+  EXPECT_EQ(d.take(t0), ch('a'));
+  EXPECT_EQ(d.take(t0 + 1s), ch('b'));
+  EXPECT_EQ(d.take(t0 + 1s), ch(27));
+}
+
+}  // namespace
+}  // namespace console

@@ -1,0 +1,498 @@
+// The terminal backend: the renderer as a pure function, then the whole
+// Console on a pseudo-terminal (the child process runs it with the pty as its
+// controlling terminal) and with no terminal at all.
+#include "console/terminal.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <functional>
+
+#include "console/console.hpp"
+#include "console/screen_model.hpp"
+
+namespace console {
+namespace {
+
+const std::string k80(80, 'x');
+
+// ------------------------------------------------------------ the renderer
+
+TEST(Renderer, WritesTerminalBytesForCp866Writes) {
+  struct Case {
+    const char* name;
+    std::string before;  // written first, its bytes not checked
+    std::string write;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"the PC's immediate wrap after column 79", "", k80 + "\r\n", k80 + "\r\n" + "\r" + "\n"},
+      {"no wrap inserted before column 79", "", k80.substr(1) + "\r\n", k80.substr(1) + "\r\n"},
+      {"CP866 letters as UTF-8", "", "\xa2\x86\xc9", "вЖ╔"},
+      {"control codes as PC glyphs", "", "\x01\x1b\x7f", "☺←⌂"},
+      {"LF in mid-row moves down without a CR", "ab", "\n", std::string(terminal::kIndex)},
+      {"BS in column 0 sends nothing", "", "\b", ""},
+      {"BS in mid-row", "ab", "\b", "\b"},
+      {"BEL", "", "\a", "\a"},
+  };
+  for (const Case& c : cases) {
+    ScreenModel m;
+    std::string ignored;
+    terminal::renderWrite(m, c.before, ignored);
+    std::string out;
+    terminal::renderWrite(m, c.write, out);
+    EXPECT_EQ(out, c.bytes) << c.name;
+  }
+}
+
+TEST(Renderer, CursorLeftFollowsTheModel) {
+  ScreenModel m;
+  std::string out;
+  terminal::renderCursorLeft(m, out);
+  EXPECT_EQ(out, "");  // row 0, column 0: stays
+  terminal::renderWrite(m, "ab\r\n", out);
+  out.clear();
+  terminal::renderCursorLeft(m, out);
+  EXPECT_EQ(out, terminal::kUpToLastColumn);
+  EXPECT_EQ(m.column(), 79);
+  out.clear();
+  terminal::renderCursorLeft(m, out);
+  EXPECT_EQ(out, "\b");
+}
+
+TEST(Renderer, ClearSetsColoursRegionAndErases) {
+  ScreenModel m(24);
+  m.write("junk");
+  std::string out;
+  terminal::renderClear(m, Colours::LightGreyOnBlack, 24, out);
+  EXPECT_EQ(out, "\x1b[0;37;40m\x1b[1;24r\x1b[H\x1b[2J");
+  EXPECT_EQ(m.rowText(0), "");
+  out.clear();
+  terminal::renderClear(m, Colours::TerminalDefault, 0, out);
+  EXPECT_EQ(out, "\x1b[0m\x1b[H\x1b[2J");
+}
+
+TEST(Renderer, ResumeRedrawsTheModelsRowsAndCursor) {
+  ScreenModel m;
+  m.write("top\r\n\r\n\xa2\xa2");
+  const std::string out = terminal::resumeSequence(m, true, Colours::LightGreyOnBlack, 25, true);
+  EXPECT_EQ(out, std::string("\x1b[0;37;40m") + std::string(terminal::kScrollRegionReset) +
+                     "\x1b[1;25r\x1b[H\x1b[2J\x1b[1;1Htop\x1b[3;1Hвв\x1b[3;3H\x1b[?25l");
+  EXPECT_EQ(terminal::resumeSequence(m, false, std::nullopt, 0, false), "");
+}
+
+// -------------------------------------------------- on a pseudo-terminal
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kDeadline = std::chrono::seconds(20);
+
+bool sameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// A pseudo-terminal whose child process runs a body with the pty as its
+// controlling terminal and as standard input, output and error.
+class Pty {
+ public:
+  explicit Pty(int rows = 25) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    grantpt(master_);
+    unlockpt(master_);
+    name_ = ptsname(master_);
+    slave_ = open(name_.c_str(), O_RDWR | O_NOCTTY);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = 80;
+    ioctl(master_, TIOCSWINSZ, &size);
+    tcgetattr(slave_, &before_);
+  }
+  ~Pty() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) {
+      close(master_);
+    }
+    close(slave_);
+  }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  void start(const std::function<int()>& body) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      const int tty = open(name_.c_str(), O_RDWR);
+      ioctl(tty, TIOCSCTTY, 0);
+      dup2(tty, 0);
+      dup2(tty, 1);
+      dup2(tty, 2);
+      close(tty);
+      close(master_);
+      close(slave_);
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      _exit(body());
+    }
+  }
+
+  // Reads the child's output until it holds `text`; false at the deadline.
+  bool waitFor(std::string_view text) {
+    const auto end = Clock::now() + kDeadline;
+    while (output_.find(text) == std::string::npos) {
+      if (Clock::now() > end || !readSome(100)) {
+        if (Clock::now() > end) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  void type(std::string_view bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // The terminal's settings now.
+  termios settings() const {
+    termios t{};
+    tcgetattr(slave_, &t);
+    return t;
+  }
+  const termios& before() const { return before_; }
+  pid_t pid() const { return pid_; }
+  const std::string& output() const { return output_; }
+
+  // Waits until the settings satisfy the test; false at the deadline.
+  bool waitForSettings(const std::function<bool(const termios&)>& test) {
+    const auto end = Clock::now() + kDeadline;
+    while (!test(settings())) {
+      if (Clock::now() > end) {
+        return false;
+      }
+      readSome(10);
+    }
+    return true;
+  }
+
+  // Waits for the child's end, reading its output; its wait status, or -1.
+  int wait() {
+    const auto end = Clock::now() + kDeadline;
+    int status = 0;
+    while (Clock::now() < end) {
+      readSome(20);
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        reaped_ = true;
+        while (readSome(0)) {
+        }
+        return status;
+      }
+    }
+    return -1;
+  }
+
+  // Closes the master side: the terminal is gone for the child.
+  void hangUp() {
+    close(master_);
+    master_ = -1;
+  }
+
+ private:
+  bool readSome(int timeoutMs) {
+    if (master_ < 0) {
+      return false;
+    }
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) {
+      return false;
+    }
+    char buffer[4096];
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) {
+      return false;
+    }
+    output_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::string name_;
+  termios before_{};
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  std::string output_;
+};
+
+Settings direct(InterruptKey interrupt, int scrollRows = 25) {
+  return Settings{ScreenTarget::Direct, interrupt, scrollRows, true};
+}
+
+std::string keyText(const std::optional<PcKey>& k) {
+  return k ? "K" + std::to_string(k->code) + "," + std::to_string(k->scan) + ";" : "Knone;";
+}
+
+TEST(OnATerminal, AnEightyCharacterRowThenALineEndLeavesAnEmptyRow) {
+  for (const int rows : {25, 40}) {
+    Pty pty(rows);
+    pty.start([] {
+      Console c(Settings{});
+      c.clearScreen(Colours::TerminalDefault);
+      c.write(k80 + "\r\nEND");
+      return 0;
+    });
+    ASSERT_EQ(pty.wait(), 0) << rows;
+    const std::string& out = pty.output();
+    const std::size_t row = out.find(k80);
+    const std::size_t end = out.find("END");
+    ASSERT_NE(row, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string between = out.substr(row + 80, end - row - 80);
+    EXPECT_EQ(std::count(between.begin(), between.end(), '\n'), 2) << rows;
+    // A taller window scrolls inside the program's 25 rows; the end gives the
+    // whole window back without moving the cursor, and the prompt a row of its own.
+    const bool region = out.find("\x1b[1;25r") != std::string::npos;
+    EXPECT_EQ(region, rows > 25);
+    const std::string tail = out.substr(end + 3);
+    EXPECT_EQ(tail, std::string("\r\r\n") +
+                        (region ? "\x1b"
+                                  "7\x1b[r\x1b"
+                                  "8"
+                                : "") +
+                        "\x1b[0m")
+        << rows;
+    EXPECT_TRUE(sameSettings(pty.settings(), pty.before()));
+  }
+}
+
+TEST(OnATerminal, KeysAreReadRawAndTheSettingsComeBack) {
+  Pty pty;
+  pty.start([] {
+    Console c(direct(InterruptKey::EndsProcess));
+    c.write("READY");
+    for (int i = 0; i < 4; ++i) {
+      c.write(keyText(c.readKey()));
+    }
+    return 0;
+  });
+  ASSERT_TRUE(pty.waitFor("READY"));
+  const termios raw = pty.settings();
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_iflag & (ICRNL | IXON | BRKINT | ISTRIP | INPCK), 0u);
+  EXPECT_NE(raw.c_lflag & ISIG, 0u);
+  EXPECT_EQ(raw.c_cc[VMIN], 1);
+  pty.type("\x1b[D");
+  ASSERT_TRUE(pty.waitFor("K0,75;"));
+  pty.type("\x1b");  // alone: decided by the timeout
+  ASSERT_TRUE(pty.waitFor("K27,0;"));
+  pty.type("в");
+  ASSERT_TRUE(pty.waitFor("K162,0;"));
+  pty.type("\x13");  // Ctrl-S arrives: flow control is off
+  ASSERT_TRUE(pty.waitFor("K19,0;"));
+  EXPECT_EQ(pty.wait(), 0);
+  EXPECT_TRUE(sameSettings(pty.settings(), pty.before()));
+}
+
+TEST(OnATerminal, CtrlCIsBreakAndCtrlZIsAKey) {
+  Pty pty;
+  pty.start([] {
+    Console c(direct(InterruptKey::Break));
+    c.write("READY");
+    const auto first = c.readKey();
+    const auto second = c.readKey();
+    c.write(keyText(first) + keyText(second) + (c.breakPending() ? "B1" : "B0"));
+    return 0;
+  });
+  ASSERT_TRUE(pty.waitFor("READY"));
+  pty.type("\x03");
+  pty.type("\x1a");
+  ASSERT_TRUE(pty.waitFor("K0,0;K26,0;B1"));
+  EXPECT_EQ(pty.wait(), 0);
+  EXPECT_TRUE(sameSettings(pty.settings(), pty.before()));
+}
+
+TEST(OnATerminal, ATerminatingSignalRestoresThenEndsTheProcess) {
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    Pty pty;
+    pty.start([] {
+      Console c(direct(InterruptKey::Ordinary, 24));
+      c.clearScreen(Colours::LightGreyOnBlack);
+      c.setCursorVisible(false);
+      c.write("READY");
+      c.readKey();
+      return 0;
+    });
+    ASSERT_TRUE(pty.waitFor("READY")) << sig;
+    EXPECT_EQ(pty.settings().c_lflag & ISIG, 0u) << "Ctrl-C is an ordinary key";
+    kill(pty.pid(), sig);
+    const int status = pty.wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << sig;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    const std::string& out = pty.output();
+    EXPECT_EQ(out.substr(out.find("READY") + 5),
+              "\r\r\n\x1b[?25h\x1b"
+              "7\x1b[r\x1b"
+              "8\x1b[0m")
+        << sig;
+    EXPECT_TRUE(sameSettings(pty.settings(), pty.before())) << sig;
+  }
+}
+
+TEST(OnATerminal, ALostTerminalEndsTheProcessAfterRestoring) {
+  for (const bool hangupIgnored : {false, true}) {
+    Pty pty;
+    pty.start([hangupIgnored] {
+      if (hangupIgnored) {
+        signal(SIGHUP, SIG_IGN);  // as under nohup: the read fails instead
+      }
+      Console c(direct(InterruptKey::EndsProcess));
+      c.write("READY");
+      for (;;) {
+        c.pollKey();  // must not spin on a dead terminal
+      }
+      return 0;
+    });
+    ASSERT_TRUE(pty.waitFor("READY"));
+    pty.hangUp();
+    const int status = pty.wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << hangupIgnored;
+    EXPECT_EQ(WTERMSIG(status), SIGHUP);
+  }
+}
+
+TEST(OnATerminal, ALineIsReadInTheLineModeWithWholeLetterErase) {
+  Pty pty;
+  pty.start([] {
+    Console c(Settings{});
+    c.write("> ");
+    const LineRead line = c.readLine();
+    c.write("[" + line.bytes + "]C" + std::to_string(c.cursorColumn()));
+    return line.status == LineRead::Status::Line ? 0 : 1;
+  });
+  ASSERT_TRUE(pty.waitFor("> "));
+  ASSERT_TRUE(pty.waitForSettings([](const termios& t) { return (t.c_iflag & IUTF8) != 0; }));
+  EXPECT_NE(pty.settings().c_lflag & (ICANON | ECHO), 0u);
+  pty.type("1вж\x7f\r");
+  // The model follows the echo: "> 1в", then Enter to column 0 of the next row.
+  ASSERT_TRUE(pty.waitFor("[1в]C0")) << pty.output();
+  EXPECT_EQ(pty.wait(), 0);
+  EXPECT_TRUE(sameSettings(pty.settings(), pty.before()));
+}
+
+// ------------------------------------------------------- with no terminal
+
+struct Captured {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs body in a child with no controlling terminal, `input` on its standard
+// input and its standard output and error captured.
+Captured runWithoutTerminal(const std::string& input, const std::function<int()>& body) {
+  int in[2], out[2], err[2];
+  EXPECT_EQ(pipe(in), 0);
+  EXPECT_EQ(pipe(out), 0);
+  EXPECT_EQ(pipe(err), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+      close(fd);
+    }
+    _exit(body());
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  EXPECT_EQ(::write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  close(in[1]);
+  Captured c;
+  for (auto [fd, text] : {std::pair{out[0], &c.out}, std::pair{err[0], &c.err}}) {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+      text->append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+  }
+  waitpid(pid, &c.status, 0);
+  return c;
+}
+
+TEST(WithoutATerminal, OutputIsTheProgramsBytesAndKeysComeFromStandardInput) {
+  const Captured run = runWithoutTerminal("12\r\nxy\x1b", [] {
+    Console c(direct(InterruptKey::Break, 24));
+    c.clearScreen(Colours::LightGreyOnBlack);
+    c.setCursorVisible(false);
+    c.write(k80 + "\r\n\xa2");
+    c.cursorLeft();
+    c.lineEnd();
+    c.writeErrorOutput("err\r\n");
+    const LineRead line = c.readLine();
+    int failures = 0;
+    failures |= (line.status != LineRead::Status::Line || line.bytes != "12") << 0;
+    failures |= (c.readKey() != PcKey{'x', 0}) << 1;
+    failures |= (c.pollKey() != PcKey{'y', 0}) << 2;
+    failures |= (c.readKey() != PcKey{27, 0}) << 3;  // at the end of input: no Esc timeout
+    failures |= (c.readKey() != std::nullopt) << 4;
+    failures |= (c.pollKey() != std::nullopt) << 5;
+    return failures;
+  });
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_EQ(run.out, k80 + "\r\n\xa2\r\n");
+  EXPECT_EQ(run.err, "err\r\n");
+}
+
+TEST(WithoutATerminal, AClosedOutputEndsTheProcessQuietly) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    Console c(Settings{});
+    for (;;) {
+      c.write("more output\r\n");
+    }
+  }
+  close(out[1]);
+  close(out[0]);  // nobody reads: the next write meets a closed pipe
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+}
+
+TEST(WithoutATerminal, LinesAndLastLineWithoutLineEnd) {
+  const Captured run = runWithoutTerminal("first\nsecond", [] {
+    Console c(Settings{});
+    const LineRead a = c.readLine();
+    const LineRead b = c.readLine();
+    const LineRead e = c.readLine();
+    c.write(a.bytes + "|" + b.bytes + "|" +
+            (e.status == LineRead::Status::EndOfInput ? "end" : "more"));
+    return 0;
+  });
+  EXPECT_EQ(run.out, "first|second|end");
+}
+
+}  // namespace
+}  // namespace console
