@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "dialogue_texts.hpp"
 #include "terminal_session.hpp"
 
 namespace e2e {
 namespace {
 
-const std::string kPrompt = "введите число для разложения на множители: ";
-const std::string kWait = "! ЖДИТЕ !";
-const std::string kPrimes = "Простые множители:";
-const std::string kPairs = "пары сомножителей:";
+using namespace dialogue;
+
+// factor2's end line on the screen.
 const std::string kEnd = "Нажмите любую клавишу...";
 
 // The key pressed at the key wait.
@@ -39,22 +39,6 @@ struct Dialogue {
 
 void PrintTo(const Dialogue& d, std::ostream* os) {
   *os << d.name;
-}
-
-std::string trimmed(std::string row) {
-  while (!row.empty() && row.back() == ' ') {
-    row.pop_back();
-  }
-  return row;
-}
-
-// A line cut into screen rows of 80 characters.
-std::vector<std::string> screenRows(const std::string& line) {
-  std::vector<std::string> rows;
-  for (std::size_t at = 0; at < line.size(); at += 80) {
-    rows.push_back(line.substr(at, 80));
-  }
-  return rows;
 }
 
 // The pair line of N by integer arithmetic.
@@ -243,15 +227,7 @@ TEST(Factor2Scrolling, PromptAndHeadingsScrollOffTheTop) {
   EXPECT_EQ(std::vector<std::string>(off.end() - 9, off.end()), first9);
 }
 
-// CP866 bytes of the program's texts, as the code page defines them.
-const std::string kPrompt866 =
-    "\xa2\xa2\xa5\xa4\xa8\xe2\xa5 \xe7\xa8\xe1\xab\xae \xa4\xab\xef \xe0\xa0\xa7\xab\xae\xa6\xa5"
-    "\xad\xa8\xef \xad\xa0 \xac\xad\xae\xa6\xa8\xe2\xa5\xab\xa8: ";
-const std::string kWait866 = "! \x86\x84\x88\x92\x85 !\r\n";
-const std::string kPrimes866 =
-    "\x8f\xe0\xae\xe1\xe2\xeb\xa5 \xac\xad\xae\xa6\xa8\xe2\xa5\xab\xa8:\r\n";
-const std::string kPairs866 =
-    "\xaf\xa0\xe0\xeb \xe1\xae\xac\xad\xae\xa6\xa8\xe2\xa5\xab\xa5\xa9:\r\n";
+// factor2's end line as CP866 bytes.
 const std::string kEnd866 =
     "\x8d\xa0\xa6\xac\xa8\xe2\xa5 \xab\xee\xa1\xe3\xee \xaa\xab\xa0\xa2\xa8\xe8\xe3...\r\n";
 

@@ -1,0 +1,48 @@
+// What the end-to-end tests of the programs expect in common: the dialogue
+// texts every program shows, as the terminal renders them (UTF-8) and as the
+// program writes them without a terminal (CP866 bytes, written out here by
+// code so they do not depend on the programs' own conversion), and helpers to
+// turn a written line into screen rows.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace e2e::dialogue {
+
+// On the screen.
+inline const std::string kPrompt = "введите число для разложения на множители: ";
+inline const std::string kWait = "! ЖДИТЕ !";
+inline const std::string kPrimes = "Простые множители:";
+inline const std::string kPairs = "пары сомножителей:";
+
+// As CP866 bytes, each closing line with its CR LF (the prompt has none).
+inline const std::string kPrompt866 =
+    "\xa2\xa2\xa5\xa4\xa8\xe2\xa5 \xe7\xa8\xe1\xab\xae \xa4\xab\xef \xe0\xa0\xa7\xab\xae\xa6\xa5"
+    "\xad\xa8\xef \xad\xa0 \xac\xad\xae\xa6\xa8\xe2\xa5\xab\xa8: ";
+inline const std::string kWait866 = "! \x86\x84\x88\x92\x85 !\r\n";
+inline const std::string kPrimes866 =
+    "\x8f\xe0\xae\xe1\xe2\xeb\xa5 \xac\xad\xae\xa6\xa8\xe2\xa5\xab\xa8:\r\n";
+inline const std::string kPairs866 =
+    "\xaf\xa0\xe0\xeb \xe1\xae\xac\xad\xae\xa6\xa8\xe2\xa5\xab\xa5\xa9:\r\n";
+
+// A row without its trailing blanks, as TerminalSession::rows gives it.
+inline std::string trimmed(std::string row) {
+  while (!row.empty() && row.back() == ' ') {
+    row.pop_back();
+  }
+  return row;
+}
+
+// A line as an 80-column PC screen shows it: cut into rows of 80 characters
+// (ASCII only, so bytes are characters).
+inline std::vector<std::string> screenRows(const std::string& line) {
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < line.size(); at += 80) {
+    rows.push_back(line.substr(at, 80));
+  }
+  return rows;
+}
+
+}  // namespace e2e::dialogue
