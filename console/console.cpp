@@ -16,7 +16,9 @@
 namespace console {
 
 struct Console::Impl {
-  explicit Impl(const Settings& s) : settings(s), model(s.scrollRows), backend(s) {}
+  explicit Impl(const Settings& s) : settings(s), model(s.scrollRows), backend(s) {
+    backend.setResumeHook([this] { resumeIfNeeded(); });
+  }
 
   // Writes CP866 bytes to an output stream; the screen's bytes always go
   // through the model, another stream's only when it is rendered.
@@ -220,6 +222,10 @@ std::optional<PcKey> Console::readKey() {
 
 std::optional<PcKey> Console::pollKey() {
   return impl_->nextKey(false);
+}
+
+bool Console::keysEnded() const {
+  return impl_->keysEnded;
 }
 
 bool Console::breakPending() const {

@@ -94,10 +94,15 @@ class Console {
 
   // Reads one line from standard input in the OS line mode (echo and erase by the terminal).
   LineRead readLine();
-  // Waits for one key, without echo; nullopt when no key can come any more.
+  // Waits for one key, without echo; nullopt when no key can come any more
+  // (the end of redirected input; a terminal that is lost ends the process).
+  // Under InterruptKey::Break each Ctrl-Break comes as a key of code 0, scan 0.
   std::optional<PcKey> readKey();
   // Takes a waiting key without waiting; nullopt when none is waiting.
   std::optional<PcKey> pollKey();
+  // Whether no key can come any more (redirected input has ended): a loop
+  // that polls for a key must stop then.
+  bool keysEnded() const;
   // Whether Ctrl-Break was pressed since the start (InterruptKey::Break only).
   bool breakPending() const;
 

@@ -589,6 +589,9 @@ bool Backend::fillInput() {
       return true;
     }
     if (n < 0 && errno == EINTR) {
+      if (resumeHook_) {
+        resumeHook_();
+      }
       continue;
     }
     if (n < 0 && errno == EIO && tty) {

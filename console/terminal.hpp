@@ -24,6 +24,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -131,6 +132,9 @@ class Backend {
   long breakCount() const;
   // Whether the process was resumed after a suspension since the last call.
   bool takeResumed();
+  // Sets what a blocking line read calls when a signal interrupts it, so that
+  // the screen comes back after a resume while the user types.
+  void setResumeHook(std::function<void()> hook) { resumeHook_ = std::move(hook); }
 
   // Restores the terminal now (also done by the destructor).
   void restore();
@@ -150,6 +154,7 @@ class Backend {
   bool keysRaw_ = false;
   std::string input_;  // bytes read from standard input; those from inputStart_ on are unused
   std::size_t inputStart_ = 0;
+  std::function<void()> resumeHook_;
   bool inputEnded_ = false;
 };
 

@@ -349,6 +349,64 @@ TEST(OnATerminal, ATerminatingSignalRestoresThenEndsTheProcess) {
   }
 }
 
+bool inRawMode(const termios& t) {
+  return (t.c_lflag & (ICANON | ECHO)) == 0;
+}
+
+TEST(OnATerminal, SuspendGivesTheTerminalBackAndResumeTakesIt) {
+  Pty pty;
+  pty.start([] {
+    // A small job-control shell: the program runs as its foreground job.
+    termios original{};
+    tcgetattr(0, &original);
+    signal(SIGTTOU, SIG_IGN);
+    const pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      tcsetpgrp(0, getpgrp());
+      signal(SIGTTOU, SIG_DFL);
+      int code = 255;
+      {
+        Console c(direct(InterruptKey::EndsProcess));
+        c.clearScreen(Colours::TerminalDefault);
+        c.write("HELLO");
+        const auto key = c.readKey();
+        code = key ? key->code : 255;
+      }
+      _exit(code);
+    }
+    setpgid(job, job);
+    tcsetpgrp(0, job);
+    int status = 0;
+    waitpid(job, &status, WUNTRACED);
+    if (!WIFSTOPPED(status)) {
+      return 100;
+    }
+    termios stopped{};
+    tcgetattr(0, &stopped);
+    const std::string_view note = sameSettings(stopped, original) ? "STOPPED:R1" : "STOPPED:R0";
+    [[maybe_unused]] const ssize_t n = ::write(1, note.data(), note.size());
+    tcsetpgrp(0, job);
+    kill(-job, SIGCONT);
+    waitpid(job, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+  });
+  ASSERT_TRUE(pty.waitFor("HELLO"));
+  ASSERT_TRUE(pty.waitForSettings(inRawMode));
+  pty.type("\x1a");  // Ctrl-Z
+  ASSERT_TRUE(pty.waitFor("STOPPED:")) << pty.output();
+  EXPECT_NE(pty.output().find("HELLO\r\r\n\x1b[0mSTOPPED:R1"), std::string::npos)
+      << "restored for the shell while stopped";
+  // Continued: the modes come back and the screen is drawn again.
+  ASSERT_TRUE(pty.waitFor("STOPPED:R1\x1b[0m\x1b[H\x1b[2J\x1b[1;1HHELLO\x1b[1;6H")) << pty.output();
+  ASSERT_TRUE(pty.waitForSettings(inRawMode));
+  pty.type("q");
+  const int status = pty.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 'q');
+  EXPECT_TRUE(sameSettings(pty.settings(), pty.before()));
+}
+
 TEST(OnATerminal, ALostTerminalEndsTheProcessAfterRestoring) {
   for (const bool hangupIgnored : {false, true}) {
     Pty pty;
@@ -450,7 +508,7 @@ TEST(WithoutATerminal, OutputIsTheProgramsBytesAndKeysComeFromStandardInput) {
     failures |= (c.pollKey() != PcKey{'y', 0}) << 2;
     failures |= (c.readKey() != PcKey{27, 0}) << 3;  // at the end of input: no Esc timeout
     failures |= (c.readKey() != std::nullopt) << 4;
-    failures |= (c.pollKey() != std::nullopt) << 5;
+    failures |= (c.pollKey() != std::nullopt || !c.keysEnded()) << 5;
     return failures;
   });
   ASSERT_TRUE(WIFEXITED(run.status));
