@@ -10,8 +10,9 @@
 // cursor, editing and function keys in their CSI and SS3 forms, the rxvt and
 // vt220 "ESC [ n ~" forms and the Linux console's "ESC [ [ A".."E", all with
 // any modifier parameters, as code 0 and the key's scan code; Shift-Tab
-// (ESC [ Z) as 0/15; Esc followed by a letter or digit (Alt with that key) as
-// code 0 and the PC's Alt scan code. Everything else that starts with Esc is
+// (ESC [ Z) as 0/15; Esc followed at once by a letter, a digit, "-" or "="
+// (Alt with that key) as code 0 and the PC's Alt scan code, and by a control
+// key as Esc and that key. Every other sequence that starts with Esc is
 // swallowed whole, as are invalid UTF-8 and characters with no CP866 code.
 #pragma once
 
