@@ -19,7 +19,9 @@ struct Case {
 std::string lines(int from, int to) {
   std::string text;
   for (int i = from; i <= to; ++i) {
-    text += "L" + std::to_string(i) + "\r\n";
+    text += 'L';
+    text += std::to_string(i);
+    text += "\r\n";
   }
   return text;
 }
