@@ -5,6 +5,8 @@
 
 #include <set>
 
+#include "console/cp866_text.hpp"
+
 namespace console {
 namespace {
 
@@ -55,6 +57,16 @@ TEST(Cp866, TextsConvertBothWays) {
   EXPECT_EQ(utf8ToCp866("a\xff"
                         "b\xd0"),
             "a?b?");
+}
+
+// The compile-time texts and the run-time table give the same bytes.
+TEST(Cp866, CompileTimeTextsAgreeWithTheTable) {
+  constexpr auto alphabet =
+      cp866("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя 09:");
+  EXPECT_EQ(alphabet.view(),
+            utf8ToCp866("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя 09:"));
+  EXPECT_EQ(cp866ToUtf8(dialogue::kPrompt), "введите число для разложения на множители: ");
+  EXPECT_EQ(cp866ToUtf8(dialogue::kWaitLine), "! ЖДИТЕ !");
 }
 
 TEST(Utf8, DecodesAndRejects) {
