@@ -205,7 +205,9 @@ void restoreNow(bool final) {
     writeQuietly(g.screenFd, "\r\n", 2);
   }
   writeQuietly(g.screenFd, g.undo, g.undoLength);
-  for (int i = 0; i < g.ttyCount; ++i) {
+  // In reverse order of capture: one terminal reached through two names
+  // (standard input and /dev/tty) ends with the settings captured first.
+  for (int i = g.ttyCount - 1; i >= 0; --i) {
     if (g.ttys[i].changed) {
       tcsetattr(g.ttys[i].fd, TCSANOW, &g.ttys[i].original);
     }
@@ -564,10 +566,16 @@ RawLine Backend::readLine() {
     if (keysHere) {
       setMode(STDIN_FILENO, true);
     } else {
+      // Until the next read, keys typed ahead wait unseen, as in a PC's
+      // keyboard buffer: the terminal's echo of them would move its cursor
+      // away from where the program's next output belongs.
       SignalBlock block;
       SavedTty& tty = ttyOf(STDIN_FILENO);
-      tty.current = tty.original;
-      tcsetattr(STDIN_FILENO, TCSANOW, &tty.original);
+      termios quiet = tty.original;
+      quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+      tty.current = quiet;
+      tty.changed = true;
+      tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
   }
   return line;

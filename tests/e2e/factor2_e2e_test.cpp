@@ -315,5 +315,20 @@ TEST(Factor2PipedBesideATerminal, ReadsTheKeyFromTheTerminal) {
   EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
 }
 
+// A key typed while the wait line is up waits unseen, as in a keyboard buffer:
+// the lists stand where they belong, and that key ends the final wait.
+TEST(Factor2TypeAhead, AKeyTypedDuringTheComputationIsNotEchoed) {
+  TerminalSession s(PROGRAM_PATH);
+  ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
+  s.type("9999991\r");
+  ASSERT_TRUE(s.waitForText(kWait)) << s.dump();
+  s.type("x");
+  EXPECT_EQ(s.waitExit(), 'x') << s.dump();
+  std::vector<std::string> expected = completeRun("9999991", "9999991 ^ 1", "");
+  expected.resize(25);
+  EXPECT_EQ(s.rows(), expected) << s.dump();
+  EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+}
+
 }  // namespace
 }  // namespace e2e
