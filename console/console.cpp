@@ -34,8 +34,10 @@ struct Console::Impl {
     }
     std::string bytes;
     terminal::renderWrite(model, cp866, bytes);
-    backend.write(out, bytes);
+    // Noted before the bytes go out, so that a signal arriving once they are
+    // shown already knows the row is open.
     noteRow();
+    backend.write(out, bytes);
   }
 
   // Tells the backend whether the cursor stands after text in its row.
@@ -142,8 +144,8 @@ void Console::clearScreen(Colours colours) {
   if (m.regionRows > 0) {
     m.backend.noteChange(terminal::Change::ScrollRegion, true);
   }
-  m.backend.write(screen, bytes);
   m.noteRow();
+  m.backend.write(screen, bytes);
 }
 
 void Console::write(std::string_view cp866) {
@@ -172,10 +174,10 @@ void Console::cursorLeft() {
   }
   std::string bytes;
   terminal::renderCursorLeft(m.model, bytes);
+  m.noteRow();
   if (!bytes.empty()) {
     m.backend.write(screen, bytes);
   }
-  m.noteRow();
 }
 
 int Console::cursorColumn() const {
