@@ -16,6 +16,8 @@ inline const std::string kPrompt = "введите число для разло�
 inline const std::string kWait = "! ЖДИТЕ !";
 inline const std::string kPrimes = "Простые множители:";
 inline const std::string kPairs = "пары сомножителей:";
+// The end line of factor2 and factor4.
+inline const std::string kEnd = "Нажмите любую клавишу...";
 
 // As CP866 bytes, each closing line with its CR LF (the prompt has none).
 inline const std::string kPrompt866 =
@@ -26,6 +28,8 @@ inline const std::string kPrimes866 =
     "\x8f\xe0\xae\xe1\xe2\xeb\xa5 \xac\xad\xae\xa6\xa8\xe2\xa5\xab\xa8:\r\n";
 inline const std::string kPairs866 =
     "\xaf\xa0\xe0\xeb \xe1\xae\xac\xad\xae\xa6\xa8\xe2\xa5\xab\xa5\xa9:\r\n";
+inline const std::string kEnd866 =
+    "\x8d\xa0\xa6\xac\xa8\xe2\xa5 \xab\xee\xa1\xe3\xee \xaa\xab\xa0\xa2\xa8\xe8\xe3...\r\n";
 
 // A row without its trailing blanks, as TerminalSession::rows gives it.
 inline std::string trimmed(std::string row) {

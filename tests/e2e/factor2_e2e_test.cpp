@@ -20,9 +20,6 @@ namespace {
 
 using namespace dialogue;
 
-// factor2's end line on the screen.
-const std::string kEnd = "Нажмите любую клавишу...";
-
 // The key pressed at the key wait.
 struct Key {
   std::string typed;                  // bytes typed as they are, or
@@ -226,10 +223,6 @@ TEST(Factor2Scrolling, PromptAndHeadingsScrollOffTheTop) {
   ASSERT_GE(off.size(), 9u);
   EXPECT_EQ(std::vector<std::string>(off.end() - 9, off.end()), first9);
 }
-
-// factor2's end line as CP866 bytes.
-const std::string kEnd866 =
-    "\x8d\xa0\xa6\xac\xa8\xe2\xa5 \xab\xee\xa1\xe3\xee \xaa\xab\xa0\xa2\xa8\xe8\xe3...\r\n";
 
 struct RedirectedCase {
   const char* name;

@@ -18,14 +18,13 @@
 namespace e2e {
 namespace {
 
+using dialogue::kEnd;
 using dialogue::kPairs;
 using dialogue::kPrimes;
 using dialogue::kPrompt;
 using dialogue::kWait;
 using dialogue::screenRows;
 using dialogue::trimmed;
-
-const std::string kEnd = "Нажмите любую клавишу...";
 
 // A fatal error report row: the location's digits are the program's choice.
 std::string report(int code) {
@@ -343,12 +342,11 @@ TEST(Factor4Scrolling, PromptAndHeadingsScrollOffTheTop) {
   EXPECT_EQ(std::vector<std::string>(off.end() - 9, off.end()), first9);
 }
 
+using dialogue::kEnd866;
 using dialogue::kPairs866;
 using dialogue::kPrimes866;
 using dialogue::kPrompt866;
 using dialogue::kWait866;
-const std::string kEnd866 =
-    "\x8d\xa0\xa6\xac\xa8\xe2\xa5 \xab\xee\xa1\xe3\xee \xaa\xab\xa0\xa2\xa8\xe8\xe3...\r\n";
 
 struct RedirectedCase {
   const char* name;
