@@ -3,6 +3,7 @@ P ?= factor2
 BUILD ?= build
 CMAKE_ARGS ?=
 CTEST_ARGS ?=
+E2E_ARGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all build run test deps clean
@@ -10,9 +11,10 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 all: build
 
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(E2E_ARGS) $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
+run: E2E_ARGS = -DFACTOR_REQUIRE_E2E=OFF
 run: build
 	@if [ ! -x $(BUILD)/bin/$(P) ]; then echo "$(P) is not built yet: it does not exist in this version."; exit 1; fi
 	@status=0; ./$(BUILD)/bin/$(P) || status=$$?; echo "[$(P) ended with exit status $$status]"
@@ -22,6 +24,7 @@ run: build
 deps:
 	@./tools/ensure-deps
 
+test: E2E_ARGS = -DFACTOR_REQUIRE_E2E=ON
 test: deps build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
