@@ -342,6 +342,65 @@ TEST(Factor4Scrolling, PromptAndHeadingsScrollOffTheTop) {
   EXPECT_EQ(std::vector<std::string>(off.end() - 9, off.end()), first9);
 }
 
+struct BesideATerminalCase {
+  const char* name;
+  std::string piped;  // standard input: never read while there is a terminal
+  std::string typed;  // typed at the terminal
+  std::optional<std::string> key;
+  std::vector<std::string> screen;
+  std::string output;  // standard output; "hhhh:hhhh" stands for the location
+  int status;
+};
+
+void PrintTo(const BesideATerminalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Factor4BesideATerminal : public ::testing::TestWithParam<BesideATerminalCase> {};
+
+// As `factor4 < in.txt > out.txt` from a shell: the dialogue goes straight to
+// the terminal and the keys come from it; only the fatal error report goes to
+// standard output, and the screen keeps none of it.
+TEST_P(Factor4BesideATerminal, ScreenDirectReportOnStandardOutput) {
+  const BesideATerminalCase& c = GetParam();
+  SessionOptions options;
+  options.standardInput = c.piped;
+  options.captureOutput = true;
+  TerminalSession s({PROGRAM_PATH}, options);
+  startTyping(s);
+  s.type(c.typed);
+  if (c.key) {
+    ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
+    s.type(*c.key);
+  }
+  EXPECT_EQ(s.waitExit(), c.status) << s.dump();
+  expectScreen(s, c.screen);
+  EXPECT_TRUE(rowMatches(s.capturedOutput(), c.output)) << s.capturedOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Factor4, Factor4BesideATerminal,
+    ::testing::Values(BesideATerminalCase{"a complete run writes nothing to standard output",
+                                          "abc\r", "12\r", "a",
+                                          completeRun("12", k12Primes, k12Pairs), "", 0},
+                      BesideATerminalCase{"the report of a malformed number",
+                                          "12\r",
+                                          "abc\r",
+                                          std::nullopt,
+                                          {kPrompt + "abc", ""},
+                                          "Runtime error 106 at hhhh:hhhh.\r\n",
+                                          106},
+                      BesideATerminalCase{"the report of a number too large",
+                                          "12\r",
+                                          "1e39\r",
+                                          std::nullopt,
+                                          {kPrompt + "1e39", ""},
+                                          "Runtime error 205 at hhhh:hhhh.\r\n",
+                                          205}),
+    [](const ::testing::TestParamInfo<BesideATerminalCase>& info) {
+      return "case" + std::to_string(info.index);
+    });
+
 using dialogue::kEnd866;
 using dialogue::kPairs866;
 using dialogue::kPrimes866;
