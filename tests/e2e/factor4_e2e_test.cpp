@@ -342,6 +342,29 @@ TEST(Factor4Scrolling, PromptAndHeadingsScrollOffTheTop) {
   EXPECT_EQ(std::vector<std::string>(off.end() - 9, off.end()), first9);
 }
 
+// Whatever stood on the screen before, and whatever colours were left set
+// (here blinking on red), the run starts on a cleared screen in the
+// terminal's default colours, at the top, and every cell stays in them.
+TEST(Factor4ClearScreen, StartsOnACleanScreenInTheTerminalsColours) {
+  TerminalSession s({"/bin/sh", "-c",
+                     "i=0; while [ $i -lt 30 ]; do echo \"old row $i\"; i=$((i+1)); done;"
+                     " printf '\\033[5;41mX'; exec \"$0\"",
+                     PROGRAM_PATH},
+                    SessionOptions{});
+  startTyping(s);
+  s.type("12\r");
+  ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
+  s.type("a");
+  ASSERT_EQ(s.waitExit(), 0) << s.dump();
+  expectScreen(s, completeRun("12", k12Primes, k12Pairs));
+  for (int row = 0; row < 25; ++row) {
+    for (int col = 0; col < 80; ++col) {
+      const Cell c = s.cell(row, col);
+      ASSERT_TRUE(c.defaultForeground && c.defaultBackground && !c.blink) << row << "," << col;
+    }
+  }
+}
+
 struct BesideATerminalCase {
   const char* name;
   std::string piped;  // standard input: never read while there is a terminal
