@@ -30,6 +30,7 @@ std::vector<PcKey> extended(std::uint8_t scan) {
   return {PcKey{0, scan}};
 }
 
+// The keys of a, then those of b.
 std::vector<PcKey> operator+(std::vector<PcKey> a, const std::vector<PcKey>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -70,6 +71,7 @@ struct EditCase {
   int cursorRow, cursorColumn;
 };
 
+// Names a case in failure messages.
 std::ostream& operator<<(std::ostream& os, const EditCase& c) {
   return os << c.name;
 }

@@ -41,6 +41,7 @@ std::optional<long double> nearestExtended(std::string_view digits, long exponen
   return std::ldexp(static_cast<long double>(r.significand), static_cast<int>(r.exponent));
 }
 
+// Whether c is one of the digits 0 to 9.
 bool isDecimalDigit(char c) {
   return c >= '0' && c <= '9';
 }

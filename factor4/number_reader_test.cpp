@@ -38,6 +38,7 @@ struct ReadCase {
   float N;  // when Outcome::Number
 };
 
+// Names a case in failure messages by its typed line.
 std::ostream& operator<<(std::ostream& os, const ReadCase& c) {
   return os << '"' << c.typed << '"';
 }

@@ -41,6 +41,7 @@ struct Dialogue {
   int status;
 };
 
+// Names a case in failure messages.
 void PrintTo(const Dialogue& d, std::ostream* os) {
   *os << d.name;
 }
@@ -375,6 +376,7 @@ struct BesideATerminalCase {
   int status;
 };
 
+// Names a case in failure messages.
 void PrintTo(const BesideATerminalCase& c, std::ostream* os) {
   *os << c.name;
 }
@@ -437,6 +439,7 @@ struct RedirectedCase {
   int status;
 };
 
+// Names a case in failure messages.
 void PrintTo(const RedirectedCase& c, std::ostream* os) {
   *os << c.name;
 }
