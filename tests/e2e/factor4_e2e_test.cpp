@@ -325,6 +325,19 @@ TEST(Factor4Break, DuringTheSearchOfALargePrime) {
   EXPECT_TRUE(seen) << "Ctrl-Break never came during the search";
 }
 
+// Ctrl-Z and Ctrl-\ pressed during the search neither stop nor end the
+// process: they wait unseen like any key typed ahead, the report stands where
+// it belongs, and the first of them is the key of the final wait.
+TEST(Factor4TypeAhead, SuspendAndQuitKeysDuringTheSearchAreKeys) {
+  TerminalSession s(PROGRAM_PATH);
+  startTyping(s);
+  s.type("9999991\r");
+  ASSERT_TRUE(s.waitForText(kWait)) << s.dump();
+  s.type("\x1a\x1c");
+  EXPECT_EQ(s.waitExit(), 0) << s.dump();
+  expectScreen(s, completeRun("9999991", "9999991 ^ 1     ", ""));
+}
+
 // The first rows of N = 9699690's run are the ones that scrolled off, in order.
 TEST(Factor4Scrolling, PromptAndHeadingsScrollOffTheTop) {
   TerminalSession s(PROGRAM_PATH);
