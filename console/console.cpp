@@ -55,7 +55,7 @@ struct Console::Impl {
     }
     const std::string bytes = terminal::resumeSequence(
         model, cleared, cleared ? std::optional<Colours>(colours) : std::nullopt, regionRows,
-        cursorHidden);
+        cursorHidden, backend.windowRows());
     if (!bytes.empty()) {
       backend.write(backend.screen(), bytes);
     }

@@ -83,7 +83,7 @@ void renderCursorLeft(ScreenModel& model, std::string& out) {
 }
 
 std::string resumeSequence(const ScreenModel& model, bool redraw, std::optional<Colours> colours,
-                           int regionRows, bool cursorHidden) {
+                           int regionRows, bool cursorHidden, int windowRows) {
   std::string out;
   if (colours) {
     out += colourSequence(*colours);
@@ -93,19 +93,24 @@ std::string resumeSequence(const ScreenModel& model, bool redraw, std::optional<
     out += scrollRegionSequence(regionRows);
   }
   if (redraw) {
+    // A window of fewer rows shows what its own scrolling left in view: the
+    // rows that end with the cursor's.
+    const int shown =
+        windowRows > 0 ? std::min(windowRows, ScreenModel::kRows) : ScreenModel::kRows;
+    const int first = std::max(0, model.row() - (shown - 1));
     out += kHome;
     out += kEraseScreen;
-    for (int r = 0; r < ScreenModel::kRows; ++r) {
+    for (int r = first; r < first + shown; ++r) {
       const std::string text = model.rowText(r);
       if (!text.empty()) {
-        out += "\x1b[" + std::to_string(r + 1) + ";1H";
+        out += "\x1b[" + std::to_string(r - first + 1) + ";1H";
         for (char c : text) {
           appendUtf8(out, cp866Glyph(static_cast<std::uint8_t>(c)));
         }
       }
     }
-    out +=
-        "\x1b[" + std::to_string(model.row() + 1) + ";" + std::to_string(model.column() + 1) + "H";
+    out += "\x1b[" + std::to_string(model.row() - first + 1) + ";" +
+           std::to_string(model.column() + 1) + "H";
   }
   if (cursorHidden) {
     out += kCursorHide;

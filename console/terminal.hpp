@@ -64,9 +64,10 @@ void renderWrite(ScreenModel& model, std::string_view cp866, std::string& out);
 void renderCursorLeft(ScreenModel& model, std::string& out);
 // The bytes that take the terminal back after a suspension: the colours, the
 // scrolling region, the model's rows and cursor when `redraw` is set, and the
-// cursor's visibility.
+// cursor's visibility. A window of fewer than 25 rows (`windowRows`, 0 when
+// unknown) gets the rows that end with the cursor's, as its scrolling left them.
 std::string resumeSequence(const ScreenModel& model, bool redraw, std::optional<Colours> colours,
-                           int regionRows, bool cursorHidden);
+                           int regionRows, bool cursorHidden, int windowRows);
 
 // A terminal change that is undone when the process ends.
 enum class Change { Colours, ScrollRegion, CursorHidden };

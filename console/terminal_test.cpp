@@ -84,10 +84,30 @@ TEST(Renderer, ClearSetsColoursRegionAndErases) {
 TEST(Renderer, ResumeRedrawsTheModelsRowsAndCursor) {
   ScreenModel m;
   m.write("top\r\n\r\n\xa2\xa2");
-  const std::string out = terminal::resumeSequence(m, true, Colours::LightGreyOnBlack, 25, true);
+  const std::string out =
+      terminal::resumeSequence(m, true, Colours::LightGreyOnBlack, 25, true, 30);
   EXPECT_EQ(out, std::string("\x1b[0;37;40m") + std::string(terminal::kScrollRegionReset) +
                      "\x1b[1;25r\x1b[H\x1b[2J\x1b[1;1Htop\x1b[3;1Hвв\x1b[3;3H\x1b[?25l");
-  EXPECT_EQ(terminal::resumeSequence(m, false, std::nullopt, 0, false), "");
+  EXPECT_EQ(terminal::resumeSequence(m, false, std::nullopt, 0, false, 25), "");
+}
+
+// A window of fewer rows than the screen shows the rows that end with the
+// cursor's, as its own scrolling left them; nothing is drawn past its bottom.
+TEST(Renderer, ResumeOnAShortWindowDrawsTheRowsThatEndWithTheCursor) {
+  ScreenModel m;
+  for (int r = 0; r < 24; ++r) {
+    m.write("R" + std::to_string(r) + "\r\n");
+  }
+  m.write("ab");  // the cursor stands on row 24, column 2
+  std::string rows;
+  for (int r = 20; r < 24; ++r) {
+    rows += "\x1b[" + std::to_string(r - 19) + ";1HR" + std::to_string(r);
+  }
+  EXPECT_EQ(terminal::resumeSequence(m, true, std::nullopt, 0, false, 5),
+            "\x1b[H\x1b[2J" + rows + "\x1b[5;1Hab\x1b[5;3H");
+  m.setCursor(1, 0);  // near the top: the top rows are in view
+  EXPECT_EQ(terminal::resumeSequence(m, true, std::nullopt, 0, false, 2),
+            "\x1b[H\x1b[2J\x1b[1;1HR0\x1b[2;1HR1\x1b[2;1H");
 }
 
 // -------------------------------------------------- on a pseudo-terminal

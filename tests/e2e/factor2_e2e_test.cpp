@@ -7,6 +7,7 @@
 // compares the exact CP866 bytes it writes.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -222,6 +223,33 @@ TEST(Factor2Scrolling, PromptAndHeadingsScrollOffTheTop) {
   const std::vector<std::string>& off = s.scrolledOff();
   ASSERT_GE(off.size(), 9u);
   EXPECT_EQ(std::vector<std::string>(off.end() - 9, off.end()), first9);
+}
+
+// On a window of fewer rows the terminal's own scrolling shows the last rows
+// written; after Ctrl-Z and `fg` the program draws those same rows again.
+TEST(Factor2ShortWindow, SuspendAndResumeShowTheSameLastRows) {
+  TerminalSession s(PROGRAM_PATH, 12, 80);
+  ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
+  s.type("9699690\r");
+  ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
+  ASSERT_TRUE(s.waitForRawInput()) << s.dump();
+  const std::vector<std::string> all = allRowsOf9699690();
+  std::vector<std::string> last12(all.end() - 12, all.end());
+  for (std::string& row : last12) {
+    row = trimmed(row);
+  }
+  ASSERT_EQ(s.rows(), last12) << s.dump();
+  s.type("\x1a");  // Ctrl-Z
+  ASSERT_EQ(s.waitStopped(), SIGTSTP) << s.dump();
+  s.resume();
+  ASSERT_TRUE(s.waitForRawInput()) << s.dump();
+  ASSERT_TRUE(s.settle()) << s.dump();
+  EXPECT_EQ(s.rows(), last12) << s.dump();
+  EXPECT_EQ(s.cursor(), (std::pair{11, 0}));
+  s.type("\r");
+  EXPECT_EQ(s.waitExit(), 13) << s.dump();
+  EXPECT_EQ(s.rows(), last12) << s.dump();
+  EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
 }
 
 struct RedirectedCase {
