@@ -338,6 +338,28 @@ TEST(Factor4TypeAhead, SuspendAndQuitKeysDuringTheSearchAreKeys) {
   expectScreen(s, completeRun("9999991", "9999991 ^ 1     ", ""));
 }
 
+// Stopped from outside (the keyboard's Ctrl-Z is only a key), the program hands
+// the terminal back with its settings as before; continued, it shows its
+// screen again and goes on with the line being typed.
+TEST(Factor4JobControl, StopFromOutsideRestoresTheTerminalAndResumes) {
+  TerminalSession s(PROGRAM_PATH);
+  startTyping(s);
+  ASSERT_TRUE(s.settle()) << s.dump();
+  s.type("1");
+  ASSERT_TRUE(s.waitForText(kPrompt + "1")) << s.dump();
+  s.sendSignal(SIGTSTP);
+  ASSERT_EQ(s.waitStopped(), SIGTSTP) << s.dump();
+  EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+  s.resume();
+  ASSERT_TRUE(s.waitForRawInput()) << s.dump();
+  ASSERT_TRUE(s.settle()) << s.dump();
+  s.type("2\r");
+  ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
+  s.type("a");
+  EXPECT_EQ(s.waitExit(), 0) << s.dump();
+  expectScreen(s, completeRun("12", k12Primes, k12Pairs));
+}
+
 // The first rows of N = 9699690's run are the ones that scrolled off, in order.
 TEST(Factor4Scrolling, PromptAndHeadingsScrollOffTheTop) {
   TerminalSession s(PROGRAM_PATH);
