@@ -6,6 +6,7 @@
 // LineSource, so the program's line editor and the unit tests feed it alike.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
