@@ -204,16 +204,14 @@ LineRead Console::readLine() {
   line.status = raw.status;
   line.bytes = raw.fromTerminal ? utf8ToCp866(raw.bytes) : std::move(raw.bytes);
   if (raw.echoed) {
-    // The terminal echoed the line: the model follows it.
-    for (char c : line.bytes) {
-      if (static_cast<unsigned char>(c) >= 0x20) {
-        m.model.put(static_cast<std::uint8_t>(c));
-      }
-    }
-    if (raw.endedByEnter) {
-      m.model.lineEnd();
-    }
+    // The terminal echoed the line: the model follows it, and the terminal's
+    // cursor is brought down to the row where the PC's immediate wrap puts it.
+    const std::string bytes =
+        terminal::followEcho(m.model, line.bytes, raw.endedByEnter, m.backend.windowColumns());
     m.noteRow();
+    if (!bytes.empty() && m.backend.screen().renders) {
+      m.backend.write(m.backend.screen(), bytes);
+    }
   }
   return line;
 }

@@ -73,6 +73,32 @@ void renderWrite(ScreenModel& model, std::string_view cp866, std::string& out) {
   }
 }
 
+std::string followEcho(ScreenModel& model, std::string_view cp866, bool endedByEnter,
+                       int windowColumns) {
+  const int start = model.column();
+  int shown = 0;
+  for (char c : cp866) {
+    if (static_cast<std::uint8_t>(c) >= 0x20) {
+      model.put(static_cast<std::uint8_t>(c));
+      ++shown;
+    }
+  }
+  if (!endedByEnter) {
+    return {};
+  }
+  model.lineEnd();
+  const int width = windowColumns > 0 ? windowColumns : ScreenModel::kColumns;
+  if (width < ScreenModel::kColumns) {
+    return {};  // a narrower window folds rows its own way
+  }
+  // Rows the PC moves down: one per 80 columns filled, and one for Enter. The
+  // terminal wraps only before a character that no longer fits its width, and
+  // the CR of Enter's echo cancels a wrap still pending.
+  const int pcRows = (start + shown) / ScreenModel::kColumns + 1;
+  const int terminalRows = shown > 0 ? (start + shown - 1) / width + 1 : 1;
+  return std::string(static_cast<std::size_t>(std::max(0, pcRows - terminalRows)), '\n');
+}
+
 void renderCursorLeft(ScreenModel& model, std::string& out) {
   if (model.column() > 0) {
     out += '\b';
@@ -480,12 +506,23 @@ void Backend::write(const Output& out, std::string_view bytes) {
   }
 }
 
-int Backend::windowRows() const {
+namespace {
+// The window size of a terminal output; all zero when it is none or unknown.
+winsize windowSize(const Output& out) {
   winsize size{};
-  if (!screen_.renders || ioctl(screen_.fd, TIOCGWINSZ, &size) != 0) {
-    return 0;
+  if (!out.renders || ioctl(out.fd, TIOCGWINSZ, &size) != 0) {
+    return winsize{};
   }
-  return size.ws_row;
+  return size;
+}
+}  // namespace
+
+int Backend::windowRows() const {
+  return windowSize(screen_).ws_row;
+}
+
+int Backend::windowColumns() const {
+  return windowSize(screen_).ws_col;
 }
 
 void Backend::noteChange(Change change, bool inForce) {

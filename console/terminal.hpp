@@ -60,6 +60,13 @@ void renderClear(ScreenModel& model, Colours colours, int regionRows, std::strin
 // terminal's deferred wrap at its last column is replaced by the PC's
 // immediate one: after a character in column 79 a CR LF follows at once.
 void renderWrite(ScreenModel& model, std::string_view cp866, std::string& out);
+// Applies a line that the terminal echoed in its line mode to the model: its
+// characters from code 32 up, then Enter's line end when `endedByEnter`. Gives
+// the line feeds that take the terminal's cursor down to the model's row: the
+// terminal defers its wrap and wraps at its own width, so an echo that ends
+// at column 80 (or, on a wider window, runs past it) leaves it rows short.
+std::string followEcho(ScreenModel& model, std::string_view cp866, bool endedByEnter,
+                       int windowColumns);
 // Appends the bytes that move the cursor one column left, as the model does.
 void renderCursorLeft(ScreenModel& model, std::string& out);
 // The bytes that take the terminal back after a suspension: the colours, the
@@ -116,6 +123,8 @@ class Backend {
   void write(const Output& out, std::string_view bytes);
   // The screen terminal's number of rows, 0 when unknown.
   int windowRows() const;
+  // The screen terminal's number of columns, 0 when unknown.
+  int windowColumns() const;
   // Records that a change is in force (undone at the end) or no longer is.
   void noteChange(Change change, bool inForce);
   // Records whether the screen's cursor stands after text in its row, so that

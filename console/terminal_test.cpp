@@ -69,6 +69,40 @@ TEST(Renderer, CursorLeftFollowsTheModel) {
   EXPECT_EQ(out, "\b");
 }
 
+// A line echoed by the terminal in its line mode: the model takes it as the PC
+// shows it, and line feeds make up for the rows the terminal's deferred wrap
+// at its own width did not move down.
+TEST(Renderer, FollowsAnEchoedLineToThePcsRow) {
+  struct Case {
+    const char* name;
+    int start;  // the column where the echo began
+    std::string line;
+    bool enter;
+    int width;  // the window's columns, 0 when unknown
+    std::string bytes;
+    int row, column;  // the model's cursor afterwards
+  };
+  const std::string x37(37, 'x');
+  const Case cases[] = {
+      {"a short line", 43, "12", true, 80, "", 1, 0},
+      {"an empty line", 43, "", true, 80, "", 1, 0},
+      {"a line that ends in column 79 leaves an empty row", 43, x37, true, 80, "\n", 2, 0},
+      {"the same on a window of unknown width", 43, x37, true, 0, "\n", 2, 0},
+      {"a line that runs into the next row", 43, x37 + "y", true, 80, "", 2, 0},
+      {"a line past column 80 on a wider window", 43, x37 + "y", true, 120, "\n", 2, 0},
+      {"two full rows on a wider window", 0, std::string(160, 'z'), true, 200, "\n\n", 3, 0},
+      {"a narrower window folds on its own", 43, x37, true, 40, "", 2, 0},
+      {"control characters take no column", 43, "1\t" + x37.substr(2), true, 80, "", 1, 0},
+      {"no Enter: the terminal wraps before the next character", 43, x37, false, 80, "", 1, 0},
+  };
+  for (const Case& c : cases) {
+    ScreenModel m;
+    m.setCursor(0, c.start);
+    EXPECT_EQ(terminal::followEcho(m, c.line, c.enter, c.width), c.bytes) << c.name;
+    EXPECT_EQ(std::pair(m.row(), m.column()), std::pair(c.row, c.column)) << c.name;
+  }
+}
+
 TEST(Renderer, ClearSetsColoursRegionAndErases) {
   ScreenModel m(24);
   m.write("junk");

@@ -125,6 +125,12 @@ std::vector<Dialogue> dialogues() {
        completeRun("12", "2 ^ 2     3 ^ 1", "2 * 6     3 * 4"),
        13},
       {"1,5 is read as 1", {"1,5\r"}, kEnter, completeRun("1,5", "0 ^ 0", ""), 13},
+      {"an input line that ends in column 79 leaves an empty row",
+       {"12" + std::string(35, 'x') + "\r"},
+       kEnter,
+       {kPrompt + "12" + std::string(35, 'x'), "", kWait, kPrimes, "2 ^ 2     3 ^ 1", kPairs,
+        "2 * 6     3 * 4", kEnd},
+       13},
       {"0.99999998 rounds to 1",
        {"0.99999998\r"},
        kEnter,
@@ -250,6 +256,23 @@ TEST(Factor2ShortWindow, SuspendAndResumeShowTheSameLastRows) {
   EXPECT_EQ(s.waitExit(), 13) << s.dump();
   EXPECT_EQ(s.rows(), last12) << s.dump();
   EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+}
+
+// On a wider window the terminal wraps the echo of a long input line only at
+// its own edge; the rows that follow still stand where the PC puts them.
+TEST(Factor2WideWindow, RowsAfterALongInputLineStandWhereThePcPutsThem) {
+  TerminalSession s(PROGRAM_PATH, 25, 120);
+  ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
+  const std::string typed = "12" + std::string(50, 'x');  // 95 columns with the prompt
+  s.type(typed + "\r");
+  ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
+  ASSERT_TRUE(s.waitForRawInput()) << s.dump();
+  s.type("a");
+  ASSERT_EQ(s.waitExit(), 97) << s.dump();
+  std::vector<std::string> expected = completeRun(typed, "2 ^ 2     3 ^ 1", "2 * 6     3 * 4");
+  expected.insert(expected.begin() + 1, "");  // the PC's second row of the input line
+  expected.resize(25);
+  EXPECT_EQ(s.rows(), expected) << s.dump();
 }
 
 struct RedirectedCase {
