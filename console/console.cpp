@@ -203,7 +203,21 @@ LineRead Console::readLine() {
   LineRead line;
   line.status = raw.status;
   line.bytes = raw.fromTerminal ? utf8ToCp866(raw.bytes) : std::move(raw.bytes);
-  if (raw.echoed) {
+  if (raw.echoed && raw.typedAhead && m.backend.screen().renders) {
+    // Typed before the read: the terminal echoed it elsewhere (before the
+    // screen was cleared, say) or not at all, so it is echoed here, where the
+    // PC's line input shows the keys it takes from the keyboard buffer.
+    std::string shown;
+    for (char c : line.bytes) {
+      if (static_cast<unsigned char>(c) >= 0x20) {
+        shown += c;
+      }
+    }
+    if (raw.endedByEnter) {
+      shown += "\r\n";
+    }
+    m.output(m.backend.screen(), shown);
+  } else if (raw.echoed) {
     // The terminal echoed the line: the model follows it, and the terminal's
     // cursor is brought down to the row where the PC's immediate wrap puts it.
     const std::string bytes =

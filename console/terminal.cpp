@@ -581,9 +581,12 @@ RawLine Backend::readLine() {
   RawLine line;
   line.fromTerminal = isatty(STDIN_FILENO) == 1;
   if (line.fromTerminal) {
+    // Lines that wait now came while the terminal did not echo at the cursor.
+    notePending(false);
     setMode(STDIN_FILENO, false);
     line.echoed = (ttyOf(STDIN_FILENO).current.c_lflag & ECHO) != 0;
   }
+  bool firstRead = true;
   for (;;) {
     const std::size_t end = input_.find('\n', inputStart_);
     if (end != std::string::npos) {
@@ -596,7 +599,12 @@ RawLine Backend::readLine() {
       line.endedByEnter = true;
       break;
     }
-    if (inputEnded_ || !fillInput()) {
+    const bool filled = !inputEnded_ && fillInput();
+    if (filled && line.fromTerminal && firstRead) {
+      line.typedAhead = takePending(lastFill_);
+      firstRead = false;
+    }
+    if (!filled) {
       line.bytes = input_.substr(inputStart_);
       line.status = line.bytes.empty() ? LineRead::Status::EndOfInput : LineRead::Status::Line;
       inputStart_ = input_.size();
@@ -619,8 +627,47 @@ RawLine Backend::readLine() {
       tty.changed = true;
       tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
+    // Lines that wait now came while the terminal echoed them.
+    notePending(line.echoed);
   }
   return line;
+}
+
+// Records the complete lines that came into the input terminal's queue since
+// the last look, as echoed by the terminal or not.
+void Backend::notePending(bool echoed) {
+  int waiting = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting <= 0) {
+    pending_.clear();
+    return;
+  }
+  std::size_t known = 0;
+  for (const Pending& p : pending_) {
+    known += p.bytes;
+  }
+  const auto now = static_cast<std::size_t>(waiting);
+  if (now < known) {
+    pending_.clear();  // the queue was flushed or read elsewhere: start afresh
+    known = 0;
+  }
+  if (now > known) {
+    pending_.push_back(Pending{now - known, echoed});
+  }
+}
+
+// Takes `bytes` read from the front of the input terminal's queue; true when
+// they were waiting there unechoed.
+bool Backend::takePending(std::size_t bytes) {
+  const bool unechoed = !pending_.empty() && !pending_.front().echoed;
+  while (bytes > 0 && !pending_.empty()) {
+    const std::size_t taken = std::min(bytes, pending_.front().bytes);
+    pending_.front().bytes -= taken;
+    bytes -= taken;
+    if (pending_.front().bytes == 0) {
+      pending_.pop_front();
+    }
+  }
+  return unechoed;
 }
 
 // Reads more of standard input into input_; false at its end (for a terminal:
@@ -636,6 +683,7 @@ bool Backend::fillInput() {
     const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (n > 0) {
       input_.append(buffer, static_cast<std::size_t>(n));
+      lastFill_ = static_cast<std::size_t>(n);
       return true;
     }
     if (n < 0 && errno == EINTR) {
@@ -690,6 +738,7 @@ KeyInput Backend::readKeyBytes(std::string& bytes, int timeoutMs) {
   if (!waitForInput(keyFd_, timeoutMs, result)) {
     return result;
   }
+  pending_.clear();  // raw reads take bytes out of the terminal's queue
   char buffer[256];
   const ssize_t n = ::read(keyFd_, buffer, sizeof buffer);
   if (n > 0) {

@@ -24,6 +24,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -92,6 +93,7 @@ struct RawLine {
   std::string bytes;          // without the line end (LF, or CR LF)
   bool fromTerminal = false;  // typed at a terminal (UTF-8) rather than redirected
   bool echoed = false;        // the terminal echoed it, Enter included when endedByEnter
+  bool typedAhead = false;    // typed before the read, so echoed elsewhere or not at all
   bool endedByEnter = false;
 };
 
@@ -153,6 +155,8 @@ class Backend {
   void setMode(int fd, bool raw);
   void openTerminal();
   bool fillInput();
+  void notePending(bool echoed);
+  bool takePending(std::size_t bytes);
   bool waitForInput(int fd, int timeoutMs, KeyInput& result);
 
   Settings settings_;
@@ -164,8 +168,17 @@ class Backend {
   bool keysRaw_ = false;
   std::string input_;  // bytes read from standard input; those from inputStart_ on are unused
   std::size_t inputStart_ = 0;
+  std::size_t lastFill_ = 0;  // bytes that the last fillInput appended
   std::function<void()> resumeHook_;
   bool inputEnded_ = false;
+  // Complete lines waiting in the input terminal's queue, oldest first, and
+  // whether the terminal echoed them as they came: it does so only during a
+  // line read, not for keys typed before it or between two reads.
+  struct Pending {
+    std::size_t bytes;
+    bool echoed;
+  };
+  std::deque<Pending> pending_;
 };
 
 }  // namespace console::terminal

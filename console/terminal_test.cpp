@@ -129,14 +129,20 @@ TEST(Renderer, ResumeRedrawsTheModelsRowsAndCursor) {
 // cursor's, as its own scrolling left them; nothing is drawn past its bottom.
 TEST(Renderer, ResumeOnAShortWindowDrawsTheRowsThatEndWithTheCursor) {
   ScreenModel m;
+  std::string rows;
   for (int r = 0; r < 24; ++r) {
-    m.write("R" + std::to_string(r) + "\r\n");
+    std::string text = "R";
+    text += std::to_string(r);
+    m.write(text);
+    m.lineEnd();
+    if (r >= 20) {
+      rows += "\x1b[";
+      rows += std::to_string(r - 19);
+      rows += ";1H";
+      rows += text;
+    }
   }
   m.write("ab");  // the cursor stands on row 24, column 2
-  std::string rows;
-  for (int r = 20; r < 24; ++r) {
-    rows += "\x1b[" + std::to_string(r - 19) + ";1HR" + std::to_string(r);
-  }
   EXPECT_EQ(terminal::resumeSequence(m, true, std::nullopt, 0, false, 5),
             "\x1b[H\x1b[2J" + rows + "\x1b[5;1Hab\x1b[5;3H");
   m.setCursor(1, 0);  // near the top: the top rows are in view
@@ -499,6 +505,34 @@ TEST(OnATerminal, ALineIsReadInTheLineModeWithWholeLetterErase) {
   // The model follows the echo: "> 1в", then Enter to column 0 of the next row.
   ASSERT_TRUE(pty.waitFor("[1в]C0")) << pty.output();
   EXPECT_EQ(pty.wait(), 0);
+  EXPECT_TRUE(sameSettings(pty.settings(), pty.before()));
+}
+
+// A line typed between two reads, while the terminal does not echo, is echoed
+// by the console when the next read takes it; a line typed during a read is
+// left to the terminal's own echo.
+TEST(OnATerminal, ALineTypedBetweenReadsIsEchoedWhenItIsRead) {
+  Pty pty;
+  pty.start([] {
+    Console c(Settings{});
+    c.write("> ");
+    const LineRead first = c.readLine();
+    c.write("[" + first.bytes + "]");
+    pollfd in{0, POLLIN, 0};
+    poll(&in, 1, -1);  // a whole line waits
+    const LineRead second = c.readLine();
+    c.write("[" + second.bytes + "]C" + std::to_string(c.cursorColumn()));
+    return 0;
+  });
+  ASSERT_TRUE(pty.waitFor("> "));
+  ASSERT_TRUE(pty.waitForSettings([](const termios& t) { return (t.c_iflag & IUTF8) != 0; }));
+  pty.type("1\r");
+  ASSERT_TRUE(pty.waitFor("[1]"));
+  ASSERT_TRUE(pty.waitForSettings([](const termios& t) { return (t.c_lflag & ECHO) == 0; }));
+  pty.type("2\r");
+  EXPECT_EQ(pty.wait(), 0);
+  // The end adds a line end after the row's text, for the shell's prompt.
+  EXPECT_EQ(pty.output().substr(pty.output().find("> ")), "> 1\r\n[1]2\r\r\n[2]C0\r\r\n");
   EXPECT_TRUE(sameSettings(pty.settings(), pty.before()));
 }
 

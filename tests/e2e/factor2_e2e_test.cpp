@@ -345,6 +345,23 @@ TEST(Factor2ClearScreen, StartsOnACleanScreenInTheTerminalsColours) {
   }
 }
 
+// A number typed before the program reads it (here before it even starts: the
+// shell takes the first line and leaves the second waiting) is echoed after
+// the prompt, as the PC's line input echoes keys from its keyboard buffer.
+TEST(Factor2TypeAhead, ALineTypedBeforeTheReadIsEchoedAfterThePrompt) {
+  TerminalSession s({"/bin/sh", "-c", "read -r first; exec \"$0\"", PROGRAM_PATH},
+                    SessionOptions{});
+  s.type("go\r12\r");
+  ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
+  ASSERT_TRUE(s.waitForRawInput()) << s.dump();
+  s.type("a");
+  ASSERT_EQ(s.waitExit(), 97) << s.dump();
+  std::vector<std::string> expected = completeRun("12", "2 ^ 2     3 ^ 1", "2 * 6     3 * 4");
+  expected.resize(25);
+  EXPECT_EQ(s.rows(), expected) << s.dump();
+  EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+}
+
 // As `echo 12 | factor2 > out.txt` from a shell: standard input and output stay
 // the process's own, and the final key still comes from the terminal itself.
 TEST(Factor2PipedBesideATerminal, ReadsTheKeyFromTheTerminal) {
