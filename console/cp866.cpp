@@ -37,6 +37,7 @@ constexpr std::array<char32_t, 32> kControlGlyphs = {
 
 constexpr char32_t kDeleteGlyph = 0x2302;  // ⌂, the PC glyph of 0x7F
 
+// The upper CP866 code (0x80..0xFF) of a Unicode character, if it has one.
 std::optional<std::uint8_t> upperCode(char32_t ch) {
   for (std::size_t i = 0; i < kUpper.size(); ++i) {
     if (kUpper[i] == ch) {

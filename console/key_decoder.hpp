@@ -59,7 +59,9 @@ class KeyDecoder {
     Utf8,       // inside a multi-byte UTF-8 character
   };
 
+  // Takes one byte, first deciding a pending prefix whose time is up.
   void feedByte(std::uint8_t byte, Clock::time_point now);
+  // Take one byte in their state and emit the keys of a form they finish.
   void ground(std::uint8_t byte, Clock::time_point now);
   void escape(std::uint8_t byte, Clock::time_point now);
   void csi(std::uint8_t byte, Clock::time_point now);
@@ -67,6 +69,7 @@ class KeyDecoder {
   void utf8(std::uint8_t byte, Clock::time_point now);
   // Decides the pending prefix as if nothing more came.
   void decidePending();
+  // Emits the key of a complete CSI sequence with this final byte, if it is one.
   void finishCsi(std::uint8_t finalByte);
   void emit(std::uint8_t code, std::uint8_t scan = 0) { keys_.push_back(PcKey{code, scan}); }
   void emitExtended(std::uint8_t scan) { emit(0, scan); }

@@ -288,6 +288,8 @@ void raiseByDefault(int sig) {
 
 void onStop(int sig);
 
+// The handler of every handled signal but SIGPIPE: counts Ctrl-Break, takes
+// the terminal back on a resume, suspends, or restores and ends the process.
 void onSignal(int sig) {
   const int saved = errno;
   switch (sig) {
@@ -312,6 +314,8 @@ void onSignal(int sig) {
   errno = saved;
 }
 
+// Installs the handler of kHandled[index] (SIGPIPE: ignored, so that a closed
+// output shows as EPIPE), with every handled signal blocked while it runs.
 void installHandler(int index) {
   struct sigaction action {};
   action.sa_handler = kHandled[index] == SIGPIPE ? SIG_IGN : onSignal;
@@ -337,6 +341,7 @@ void onStop(int sig) {
   reapplyNow();
 }
 
+// Restores the terminal when the process ends through exit().
 void restoreAtExit() {
   restoreNow(true);
 }
@@ -367,11 +372,13 @@ std::string_view undoText(Change change) {
   return {};
 }
 
+// The changes in force, in the order they were made.
 std::vector<Change>& changes() {
   static std::vector<Change> stack;
   return stack;
 }
 
+// Whether two descriptors are the same character device.
 bool sameDevice(int a, int b) {
   struct stat sa {};
   struct stat sb {};

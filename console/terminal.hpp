@@ -152,11 +152,18 @@ class Backend {
   void restore();
 
  private:
+  // Puts the terminal behind fd in raw mode, or in the line mode with IUTF8,
+  // with the interrupt key as the settings say.
   void setMode(int fd, bool raw);
+  // Opens /dev/tty once; ttyFd_ stays -1 when there is no controlling terminal.
   void openTerminal();
+  // Reads more of standard input into input_; false at its end.
   bool fillInput();
+  // Records the lines that came into the input terminal's queue since the last look.
   void notePending(bool echoed);
+  // Takes bytes read from the queue's front; true when they came unechoed.
   bool takePending(std::size_t bytes);
+  // Waits until fd can be read (true), or for the timeout or a wake-up (false).
   bool waitForInput(int fd, int timeoutMs, KeyInput& result);
 
   Settings settings_;
