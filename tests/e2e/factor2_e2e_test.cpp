@@ -231,6 +231,69 @@ TEST(Factor2Scrolling, PromptAndHeadingsScrollOffTheTop) {
   EXPECT_EQ(std::vector<std::string>(off.end() - 9, off.end()), first9);
 }
 
+// Ctrl-C during the line read and at the key wait ends the run as SIGINT does,
+// after the terminal's settings (the line mode's IUTF8, the raw mode of the
+// key wait) are put back; the shell's prompt then starts a row of its own.
+TEST(Factor2Signals, KeyboardSignalsEndTheRunWithTheTerminalRestored) {
+  struct Case {
+    const char* name;
+    const char* typed;  // typed at the prompt before the signal key
+    bool atKeyWait;     // the signal key comes at the key wait instead
+    const char* key;
+    int signal;
+    std::vector<std::string> screen;
+  };
+  const Case cases[] = {
+      {"Ctrl-C at the prompt", "12", false, "\x03", SIGINT, {kPrompt + "12^C"}},
+      {"Ctrl-C at the key wait", "12\r", true, "\x03", SIGINT,
+       completeRun("12", "2 ^ 2     3 ^ 1", "2 * 6     3 * 4")},
+  };
+  for (const Case& c : cases) {
+    TerminalSession s(PROGRAM_PATH);
+    ASSERT_TRUE(s.waitForText(kPrompt)) << c.name << s.dump();
+    ASSERT_TRUE(s.settle()) << c.name;
+    s.type(c.typed);
+    if (c.atKeyWait) {
+      ASSERT_TRUE(s.waitForText(kEnd)) << c.name << s.dump();
+      ASSERT_TRUE(s.waitForRawInput()) << c.name << s.dump();
+    } else {
+      ASSERT_TRUE(s.settle()) << c.name;
+    }
+    s.type(c.key);
+    EXPECT_EQ(s.waitExit(), 128 + c.signal) << c.name << s.dump();
+    EXPECT_EQ(s.terminatingSignal(), c.signal) << c.name;
+    std::vector<std::string> expected = c.screen;
+    expected.resize(25);
+    EXPECT_EQ(s.rows(), expected) << c.name << s.dump();
+    EXPECT_EQ(s.cursor(), (std::pair{static_cast<int>(c.screen.size()), 0})) << c.name;
+    EXPECT_TRUE(s.terminalRestored()) << c.name << ": " << s.settingsChange();
+  }
+}
+
+// Ctrl-Z at the prompt gives the shell its terminal back as it was; `fg`
+// draws the screen again, and the run goes on from the prompt.
+TEST(Factor2Signals, SuspendAtThePromptAndGoOnAfterFg) {
+  TerminalSession s(PROGRAM_PATH);
+  ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
+  ASSERT_TRUE(s.settle());
+  s.type("\x1a");
+  ASSERT_EQ(s.waitStopped(), SIGTSTP) << s.dump();
+  EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+  s.resume();
+  ASSERT_TRUE(s.waitForCursor(0, 43)) << s.dump();
+  ASSERT_TRUE(s.settle());
+  s.type("36\r");
+  ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
+  ASSERT_TRUE(s.waitForRawInput()) << s.dump();
+  s.type("a");
+  EXPECT_EQ(s.waitExit(), 97) << s.dump();
+  std::vector<std::string> expected =
+      completeRun("36", "2 ^ 2     3 ^ 2", "2 * 18     3 * 12     4 * 9     6 * 6");
+  expected.resize(25);
+  EXPECT_EQ(s.rows(), expected) << s.dump();
+  EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+}
+
 // On a window of fewer rows the terminal's own scrolling shows the last rows
 // written; after Ctrl-Z and `fg` the program draws those same rows again.
 TEST(Factor2ShortWindow, SuspendAndResumeShowTheSameLastRows) {
