@@ -66,6 +66,9 @@ struct Console::Impl {
   std::optional<PcKey> nextKey(bool block) {
     if (!keysPrepared) {
       decoder.setErase(backend.prepareKeys());
+      // A terminal in raw mode sends CR for Enter, so a LF alone is Ctrl-J;
+      // in redirected input it ends a line.
+      decoder.setLineFeedIsEnter(!backend.keysFromTerminal());
       keysPrepared = true;
     }
     for (;;) {

@@ -264,7 +264,7 @@ void KeyDecoder::ground(std::uint8_t byte, Clock::time_point now) {
     afterCr_ = true;
   } else if (byte == '\n') {
     if (!afterCr) {
-      emit(kEnter);
+      emit(lineFeedIsEnter_ ? kEnter : byte);
     }
   } else if (byte == erase_ || byte == 0x7F || byte == kBackspace) {
     emit(kBackspace);

@@ -4,8 +4,9 @@
 // the start of a sequence) falls due.
 //
 // What it understands: printable ASCII; UTF-8 characters that have a CP866
-// code (Cyrillic letters among them) as that code; CR and LF as Enter (13; a
-// LF right after a CR belongs to it); the erase byte, 127 and 8 as Backspace
+// code (Cyrillic letters among them) as that code; CR as Enter (13), and LF
+// too unless it comes from a terminal, where it is Ctrl-J (a LF right after a
+// CR belongs to the Enter); the erase byte, 127 and 8 as Backspace
 // (8); other control bytes as themselves (Tab 9, Ctrl-letters 1..26); the
 // cursor, editing and function keys in their CSI and SS3 forms, the rxvt and
 // vt220 "ESC [ n ~" forms and the Linux console's "ESC [ [ A".."E", all with
@@ -37,6 +38,9 @@ class KeyDecoder {
   explicit KeyDecoder(std::uint8_t erase = 127) : erase_(erase) {}
   // Sets the byte that the terminal's erase key sends (its VERASE).
   void setErase(std::uint8_t erase) { erase_ = erase; }
+  // Sets whether a LF that does not follow a CR is Enter (13), as in
+  // redirected input, or Ctrl-J (10), as from a terminal in raw mode.
+  void setLineFeedIsEnter(bool enter) { lineFeedIsEnter_ = enter; }
 
   // Takes bytes that arrived at `now`.
   void feed(std::string_view bytes, Clock::time_point now);
@@ -75,6 +79,7 @@ class KeyDecoder {
   void emitExtended(std::uint8_t scan) { emit(0, scan); }
 
   std::uint8_t erase_;
+  bool lineFeedIsEnter_ = true;
   State state_ = State::Ground;
   Clock::time_point escapeTime_{};
   std::string sequence_;  // parameter bytes of a sequence, or the bytes of a UTF-8 character

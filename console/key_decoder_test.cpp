@@ -134,6 +134,15 @@ TEST(KeyDecoder, SequencesSplitIntoSingleBytes) {
   }
 }
 
+// From a terminal in raw mode Enter sends CR, and a LF alone is Ctrl-J; one
+// right after a CR (a terminal in newline mode) still belongs to the Enter.
+TEST(KeyDecoder, ALineFeedFromATerminalIsCtrlJ) {
+  KeyDecoder d;
+  d.setLineFeedIsEnter(false);
+  d.feed("\n\r\na\n", t0);
+  EXPECT_EQ(drain(d, t0), (Keys{ch(10), ch(13), ch('a'), ch(10)}));
+}
+
 TEST(KeyDecoder, TheErasingByteOfTheTerminalIsBackspace) {
   KeyDecoder d(0x17);
   d.feed("\x17\x7f\b", t0);

@@ -138,6 +138,8 @@ class Backend {
   RawLine readLine();
   // Makes the key source ready (raw mode on a terminal) and gives its erase byte.
   std::uint8_t prepareKeys();
+  // Whether keys come from a terminal (after prepareKeys), not from redirected input.
+  bool keysFromTerminal() const { return keyIsTty_; }
   // Waits up to timeoutMs (-1: no limit) for key bytes and appends them.
   KeyInput readKeyBytes(std::string& bytes, int timeoutMs);
   // How many times Ctrl-Break was pressed (InterruptKey::Break).
