@@ -579,9 +579,19 @@ void Backend::setMode(int fd, bool raw) {
       break;
   }
   SignalBlock block;
+  const bool crWasLf = ((tty.changed ? tty.current : tty.original).c_iflag & ICRNL) != 0;
   tty.current = mode;
   tty.changed = true;
   tcsetattr(fd, TCSANOW, &mode);
+  if (raw) {
+    // Keys typed before the raw mode came through ICRNL: their LF is Enter's CR.
+    int waiting = 0;
+    if (crWasLf && ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) {
+      typedWithCrAsLf_ = static_cast<std::size_t>(waiting);
+    } else {
+      typedWithCrAsLf_ = 0;
+    }
+  }
 }
 
 RawLine Backend::readLine() {
@@ -749,7 +759,12 @@ KeyInput Backend::readKeyBytes(std::string& bytes, int timeoutMs) {
   char buffer[256];
   const ssize_t n = ::read(keyFd_, buffer, sizeof buffer);
   if (n > 0) {
+    const std::size_t start = bytes.size();
     bytes.append(buffer, static_cast<std::size_t>(n));
+    const std::size_t early = std::min(typedWithCrAsLf_, static_cast<std::size_t>(n));
+    std::replace(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(start + early), '\n', '\r');
+    typedWithCrAsLf_ -= early;
     return KeyInput::Bytes;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) {

@@ -175,6 +175,8 @@ class Backend {
   int keyFd_ = -1;
   bool keyIsTty_ = false;
   bool keysRaw_ = false;
+  // Key bytes that were typed before the raw mode, while ICRNL made Enter a LF.
+  std::size_t typedWithCrAsLf_ = 0;
   std::string input_;  // bytes read from standard input; those from inputStart_ on are unused
   std::size_t inputStart_ = 0;
   std::size_t lastFill_ = 0;  // bytes that the last fillInput appended

@@ -414,21 +414,32 @@ TEST(Factor2ClearScreen, StartsOnACleanScreenInTheTerminalsColours) {
   }
 }
 
-// A number typed before the program reads it (here before it even starts: the
-// shell takes the first line and leaves the second waiting) is echoed after
-// the prompt, as the PC's line input echoes keys from its keyboard buffer.
-TEST(Factor2TypeAhead, ALineTypedBeforeTheReadIsEchoedAfterThePrompt) {
-  TerminalSession s({"/bin/sh", "-c", "read -r first; exec \"$0\"", PROGRAM_PATH},
-                    SessionOptions{});
-  s.type("go\r12\r");
-  ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
-  ASSERT_TRUE(s.waitForRawInput()) << s.dump();
-  s.type("a");
-  ASSERT_EQ(s.waitExit(), 97) << s.dump();
-  std::vector<std::string> expected = completeRun("12", "2 ^ 2     3 ^ 1", "2 * 6     3 * 4");
-  expected.resize(25);
-  EXPECT_EQ(s.rows(), expected) << s.dump();
-  EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+// Keys typed before the program reads them (here before it even starts: the
+// shell takes the first line and leaves the rest waiting). The number is
+// echoed after the prompt, as the PC's line input echoes keys from its
+// keyboard buffer; a key typed ahead ends the key wait, Enter as 13 although
+// the line mode it was typed in made it a LF.
+TEST(Factor2TypeAhead, KeysTypedBeforeTheReadsCount) {
+  struct Case {
+    const char* keysAhead;  // typed after the number, before the key wait
+    const char* keyAtWait;  // typed at the key wait, when nothing was typed ahead
+    int status;
+  };
+  for (const Case& c : {Case{"", "a", 97}, Case{"\r", "", 13}, Case{"x", "", 'x'}}) {
+    TerminalSession s({"/bin/sh", "-c", "read -r first; exec \"$0\"", PROGRAM_PATH},
+                      SessionOptions{});
+    s.type(std::string("go\r12\r") + c.keysAhead);
+    if (*c.keyAtWait != '\0') {
+      ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
+      ASSERT_TRUE(s.waitForRawInput()) << s.dump();
+      s.type(c.keyAtWait);
+    }
+    ASSERT_EQ(s.waitExit(), c.status) << c.status << s.dump();
+    std::vector<std::string> expected = completeRun("12", "2 ^ 2     3 ^ 1", "2 * 6     3 * 4");
+    expected.resize(25);
+    EXPECT_EQ(s.rows(), expected) << c.status << s.dump();
+    EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+  }
 }
 
 // As `echo 12 | factor2 > out.txt` from a shell: standard input and output stay
