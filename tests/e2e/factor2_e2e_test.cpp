@@ -2,9 +2,11 @@
 // dialogues, each typed as a person would (waiting for the prompt and for the
 // screen to settle before each line, and for the key wait before the last
 // key), compared row by row with the screen the program must leave and with
-// its exit status; the terminal's settings must be as before the run. A second
-// table runs factor2 without any terminal, with piped input and output, and
-// compares the exact CP866 bytes it writes.
+// its exit status; the terminal's settings must be as before the run. Further
+// tests cover scrolling, keys typed ahead, Ctrl-C and Ctrl-Z, windows of other
+// sizes and piped streams beside a terminal. A second table runs factor2
+// without any terminal, with piped input and output, and compares the exact
+// CP866 bytes it writes.
 #include <gtest/gtest.h>
 
 #include <csignal>
