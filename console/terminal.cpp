@@ -407,11 +407,26 @@ SavedTty& ttyOf(int fd) {
   return saved;
 }
 
+// Opens /dev/null on each of descriptors 0 to 2 that the process was started
+// without, so that no descriptor the console opens later (the terminal, the
+// wake pipe) takes a standard stream's number and is read or written as it.
+void openClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int opened = ::open("/dev/null", O_RDWR);
+      if (opened >= 0 && opened != fd) {
+        ::close(opened);  // a lower number was free after all
+      }
+    }
+  }
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ Backend
 
 Backend::Backend(const Settings& settings) : settings_(settings) {
+  openClosedStandardStreams();
   if (settings_.screen == ScreenTarget::Direct) {
     openTerminal();
   }

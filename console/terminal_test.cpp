@@ -627,6 +627,39 @@ TEST(WithoutATerminal, AClosedOutputEndsTheProcessQuietly) {
   EXPECT_EQ(WTERMSIG(status), SIGPIPE);
 }
 
+// Started with standard input closed and no terminal: no key can come, and
+// the console must say so at once instead of waiting on a descriptor of its
+// own that took the number 0.
+TEST(WithoutATerminal, AClosedStandardInputGivesNoKey) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    close(0);
+    alarm(10);  // a wait that never ends fails the test instead of hanging it
+    Console c(direct(InterruptKey::Break));
+    const bool none = c.readKey() == std::nullopt && c.keysEnded();
+    c.write(none ? "none" : "key");
+    _exit(0);
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[256];
+  ssize_t n;
+  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_EQ(text, "none");
+}
+
 TEST(WithoutATerminal, LinesAndLastLineWithoutLineEnd) {
   const Captured run = runWithoutTerminal("first\nsecond", [] {
     Console c(Settings{});
