@@ -149,6 +149,7 @@ void Console::clearScreen(Colours colours) {
   }
   m.noteRow();
   m.backend.write(screen, bytes);
+  m.backend.noteScreenCleared();
 }
 
 void Console::write(std::string_view cp866) {

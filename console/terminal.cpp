@@ -613,8 +613,8 @@ RawLine Backend::readLine() {
   RawLine line;
   line.fromTerminal = isatty(STDIN_FILENO) == 1;
   if (line.fromTerminal) {
-    // Lines that wait now came while the terminal did not echo at the cursor.
-    notePending(false);
+    // Lines that wait now came in the mode that was in force since the last look.
+    notePending(echoingBetweenReads_ && (ttyOf(STDIN_FILENO).original.c_lflag & ECHO) != 0);
     setMode(STDIN_FILENO, false);
     line.echoed = (ttyOf(STDIN_FILENO).current.c_lflag & ECHO) != 0;
   }
@@ -658,11 +658,18 @@ RawLine Backend::readLine() {
       tty.current = quiet;
       tty.changed = true;
       tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+      echoingBetweenReads_ = false;
     }
     // Lines that wait now came while the terminal echoed them.
     notePending(line.echoed);
   }
   return line;
+}
+
+void Backend::noteScreenCleared() {
+  if (isatty(STDIN_FILENO) == 1) {
+    notePending(false);
+  }
 }
 
 // Records the complete lines that came into the input terminal's queue since

@@ -153,6 +153,10 @@ class Backend {
   // Restores the terminal now (also done by the destructor).
   void restore();
 
+  // Notes that the screen was cleared: the echo of lines waiting in the
+  // input terminal's queue is gone with it.
+  void noteScreenCleared();
+
  private:
   // Puts the terminal behind fd in raw mode, or in the line mode with IUTF8,
   // with the interrupt key as the settings say.
@@ -183,13 +187,17 @@ class Backend {
   std::function<void()> resumeHook_;
   bool inputEnded_ = false;
   // Complete lines waiting in the input terminal's queue, oldest first, and
-  // whether the terminal echoed them as they came: it does so only during a
-  // line read, not for keys typed before it or between two reads.
+  // whether the terminal's echo of them stands at the cursor: it does for
+  // lines typed in the user's own mode after the last clear, not for lines
+  // typed before that clear or between two reads (echo off).
   struct Pending {
     std::size_t bytes;
     bool echoed;
   };
   std::deque<Pending> pending_;
+  // Whether the input terminal echoes keys now: it does in the user's own mode
+  // until the first line read, which leaves the echo off after it.
+  bool echoingBetweenReads_ = true;
 };
 
 }  // namespace console::terminal
