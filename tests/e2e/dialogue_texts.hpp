@@ -1,8 +1,8 @@
 // What the end-to-end tests of the programs expect in common: the dialogue
 // texts every program shows, as the terminal renders them (UTF-8) and as the
 // program writes them without a terminal (CP866 bytes, written out here by
-// code so they do not depend on the programs' own conversion), and helpers to
-// turn a written line into screen rows.
+// code so they do not depend on the programs' own conversion), helpers to
+// turn a written line into screen rows, and a start on an old coloured screen.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +47,25 @@ inline std::vector<std::string> screenRows(const std::string& line) {
     rows.push_back(line.substr(at, 80));
   }
   return rows;
+}
+
+// The first `count` rows, without their trailing blanks.
+inline std::vector<std::string> firstRowsTrimmed(const std::vector<std::string>& rows,
+                                                 std::size_t count) {
+  std::vector<std::string> first;
+  for (std::size_t k = 0; k < count && k < rows.size(); ++k) {
+    first.push_back(trimmed(rows[k]));
+  }
+  return first;
+}
+
+// The command line that fills the terminal with 30 old rows, leaves blinking
+// on red set, and then starts `program` there.
+inline std::vector<std::string> afterAnOldColouredScreen(const std::string& program) {
+  return {"/bin/sh", "-c",
+          "i=0; while [ $i -lt 30 ]; do echo \"old row $i\"; i=$((i+1)); done;"
+          " printf '\\033[5;41mX'; exec \"$0\"",
+          program};
 }
 
 }  // namespace e2e::dialogue

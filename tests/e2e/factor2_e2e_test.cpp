@@ -230,13 +230,9 @@ TEST(Factor2Scrolling, PromptAndHeadingsScrollOffTheTop) {
   s.type("\r");
   ASSERT_EQ(s.waitExit(), 13);
   const std::vector<std::string> all = allRowsOf9699690();
-  std::vector<std::string> first9;
-  for (std::size_t k = 0; k < 9; ++k) {
-    first9.push_back(trimmed(all[k]));
-  }
   const std::vector<std::string>& off = s.scrolledOff();
   ASSERT_GE(off.size(), 9u);
-  EXPECT_EQ(std::vector<std::string>(off.end() - 9, off.end()), first9);
+  EXPECT_EQ(std::vector<std::string>(off.end() - 9, off.end()), firstRowsTrimmed(all, 9));
 }
 
 // Ctrl-C during the line read and at the key wait ends the run as SIGINT does,
@@ -393,11 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Whatever stood on the screen before, in whatever colours were set, the run
 // starts on a cleared screen in the terminal's default colours, at the top.
 TEST(Factor2ClearScreen, StartsOnACleanScreenInTheTerminalsColours) {
-  TerminalSession s({"/bin/sh", "-c",
-                     "i=0; while [ $i -lt 30 ]; do echo \"old row $i\"; i=$((i+1)); done;"
-                     " printf '\\033[5;41mX'; exec \"$0\"",
-                     PROGRAM_PATH},
-                    SessionOptions{});
+  TerminalSession s(afterAnOldColouredScreen(PROGRAM_PATH), SessionOptions{});
   ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
   ASSERT_TRUE(s.settle()) << s.dump();
   s.type("12\r");

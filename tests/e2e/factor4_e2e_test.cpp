@@ -18,6 +18,8 @@
 namespace e2e {
 namespace {
 
+using dialogue::afterAnOldColouredScreen;
+using dialogue::firstRowsTrimmed;
 using dialogue::kEnd;
 using dialogue::kPairs;
 using dialogue::kPrimes;
@@ -369,24 +371,16 @@ TEST(Factor4Scrolling, PromptAndHeadingsScrollOffTheTop) {
   s.type("a");
   ASSERT_EQ(s.waitExit(), 0);
   const std::vector<std::string> all = allRowsOf9699690();
-  std::vector<std::string> first9;
-  for (std::size_t k = 0; k < 9; ++k) {
-    first9.push_back(trimmed(all[k]));
-  }
   const std::vector<std::string>& off = s.scrolledOff();
   ASSERT_GE(off.size(), 9u);
-  EXPECT_EQ(std::vector<std::string>(off.end() - 9, off.end()), first9);
+  EXPECT_EQ(std::vector<std::string>(off.end() - 9, off.end()), firstRowsTrimmed(all, 9));
 }
 
 // Whatever stood on the screen before, and whatever colours were left set
 // (here blinking on red), the run starts on a cleared screen in the
 // terminal's default colours, at the top, and every cell stays in them.
 TEST(Factor4ClearScreen, StartsOnACleanScreenInTheTerminalsColours) {
-  TerminalSession s({"/bin/sh", "-c",
-                     "i=0; while [ $i -lt 30 ]; do echo \"old row $i\"; i=$((i+1)); done;"
-                     " printf '\\033[5;41mX'; exec \"$0\"",
-                     PROGRAM_PATH},
-                    SessionOptions{});
+  TerminalSession s(afterAnOldColouredScreen(PROGRAM_PATH), SessionOptions{});
   startTyping(s);
   s.type("12\r");
   ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
