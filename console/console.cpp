@@ -5,6 +5,7 @@
 // program's CP866 bytes go out unchanged and nothing else is written.
 #include "console/console.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -61,9 +62,9 @@ struct Console::Impl {
     }
   }
 
-  // Waits up to the decoder's pending decision (or without limit when
-  // `block`, or not at all otherwise) and gives the next key.
-  std::optional<PcKey> nextKey(bool block) {
+  // Gives the next key, waiting for it until `deadline` (without limit when
+  // there is none); a pending Esc is decided when its time is up.
+  std::optional<PcKey> nextKey(std::optional<KeyDecoder::Clock::time_point> deadline) {
     if (!keysPrepared) {
       decoder.setErase(backend.prepareKeys());
       // A terminal in raw mode sends CR for Enter, so a LF alone is Ctrl-J;
@@ -84,10 +85,15 @@ struct Console::Impl {
       if (keysEnded) {
         return std::nullopt;
       }
-      int timeoutMs = block ? -1 : 0;
-      if (const auto due = decoder.decisionDue(); due && block) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - now).count();
-        timeoutMs = static_cast<int>(std::max<long long>(0, left));
+      // Wait for the first of the deadline and the pending Esc's decision.
+      std::optional<KeyDecoder::Clock::time_point> until = deadline;
+      if (const auto due = decoder.decisionDue(); due && (!until || *due < *until)) {
+        until = due;
+      }
+      int timeoutMs = -1;
+      if (until) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - now).count();
+        timeoutMs = static_cast<int>(std::clamp<long long>(left, 0, 1'000'000));
       }
       std::string bytes;
       switch (backend.readKeyBytes(bytes, timeoutMs)) {
@@ -99,7 +105,7 @@ struct Console::Impl {
           keysEnded = true;
           break;
         case terminal::KeyInput::Timeout:
-          if (!block) {
+          if (deadline && KeyDecoder::Clock::now() >= *deadline) {
             return decoder.take(KeyDecoder::Clock::now());
           }
           break;
@@ -235,11 +241,11 @@ LineRead Console::readLine() {
 }
 
 std::optional<PcKey> Console::readKey() {
-  return impl_->nextKey(true);
+  return impl_->nextKey(std::nullopt);
 }
 
-std::optional<PcKey> Console::pollKey() {
-  return impl_->nextKey(false);
+std::optional<PcKey> Console::pollKey(std::chrono::milliseconds wait) {
+  return impl_->nextKey(KeyDecoder::Clock::now() + wait);
 }
 
 bool Console::keysEnded() const {
@@ -248,10 +254,6 @@ bool Console::keysEnded() const {
 
 bool Console::breakPending() const {
   return impl_->backend.breakCount() > 0;
-}
-
-const ScreenModel& Console::model() const {
-  return impl_->model;
 }
 
 void Console::end(int status) {

@@ -5,29 +5,18 @@
 // to standard output unchanged and keys come from standard input.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "console/keyboard.hpp"
+#include "console/pc_key.hpp"
+#include "console/text_screen.hpp"
+
 namespace console {
-
-// One key press as a PC keyboard gives it: a character code, or code 0 and a
-// scan code for an extended key (function and cursor keys).
-struct PcKey {
-  std::uint8_t code = 0;
-  std::uint8_t scan = 0;
-  friend bool operator==(const PcKey&, const PcKey&) = default;
-};
-
-// PC scan codes of the extended keys the decoder knows.
-namespace scan {
-inline constexpr std::uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF7 = 65,
-                              kF8 = 66, kF9 = 67, kF10 = 68, kF11 = 133, kF12 = 134;
-inline constexpr std::uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
-                              kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
-}  // namespace scan
 
 // Where a program's screen output goes.
 enum class ScreenTarget {
@@ -62,33 +51,31 @@ struct LineRead {
   std::string bytes;
 };
 
-class ScreenModel;
-
 // The console of one process. Constructing it takes the terminal; every setting
 // it changed is undone when it is destroyed, when the process ends through
 // `end`, and on the terminating signals.
-class Console {
+class Console : public TextScreen, public Keyboard {
  public:
   explicit Console(const Settings& settings);
-  ~Console();
+  ~Console() override;
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
   // Clears every row of the screen and homes the cursor, in the given colours.
   void clearScreen(Colours colours);
   // Writes CP866 bytes at the cursor; CR, LF and BS act as on a PC teletype.
-  void write(std::string_view cp866);
+  void write(std::string_view cp866) override;
   // Writes a line end (CR LF).
-  void lineEnd();
+  void lineEnd() override;
   // Writes CP866 bytes to the error output (rendered when it is the terminal).
   void writeErrorOutput(std::string_view cp866);
   // Writes CP866 bytes to standard output (rendered when it is the terminal).
   void writeStandardOutput(std::string_view cp866);
 
   // Moves the cursor one column left (column 0 goes to column 79 of the row above).
-  void cursorLeft();
+  void cursorLeft() override;
   // The cursor's column, 0 to 79.
-  int cursorColumn() const;
+  int cursorColumn() const override;
   // Shows or hides the text cursor.
   void setCursorVisible(bool visible);
 
@@ -97,17 +84,16 @@ class Console {
   // Waits for one key, without echo; nullopt when no key can come any more
   // (the end of redirected input; a terminal that is lost ends the process).
   // Under InterruptKey::Break each Ctrl-Break comes as a key of code 0, scan 0.
-  std::optional<PcKey> readKey();
-  // Takes a waiting key without waiting; nullopt when none is waiting.
-  std::optional<PcKey> pollKey();
+  std::optional<PcKey> readKey() override;
+  // Takes a key that is waiting or arrives within `wait`; nullopt when none
+  // came. The wait sleeps in the kernel, so a polling loop leaves the CPU idle.
+  std::optional<PcKey> pollKey(std::chrono::milliseconds wait = std::chrono::milliseconds{
+                                   0}) override;
   // Whether no key can come any more (redirected input has ended): a loop
   // that polls for a key must stop then.
-  bool keysEnded() const;
+  bool keysEnded() const override;
   // Whether Ctrl-Break was pressed since the start (InterruptKey::Break only).
   bool breakPending() const;
-
-  // The screen as the program has written it.
-  const ScreenModel& model() const;
 
   // Restores the terminal and ends the process with the status (0 to 255).
   [[noreturn]] void end(int status);

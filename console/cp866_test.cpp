@@ -65,8 +65,9 @@ TEST(Cp866, CompileTimeTextsAgreeWithTheTable) {
       cp866("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя 09:");
   EXPECT_EQ(alphabet.view(),
             utf8ToCp866("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя 09:"));
-  EXPECT_EQ(cp866ToUtf8(dialogue::kPrompt), "введите число для разложения на множители: ");
-  EXPECT_EQ(cp866ToUtf8(dialogue::kWaitLine), "! ЖДИТЕ !");
+  constexpr auto mixed = cp866("! ЖДИТЕ ! ёЁ: 12");
+  EXPECT_EQ(mixed.size, 16u);
+  EXPECT_EQ(cp866ToUtf8(mixed), "! ЖДИТЕ ! ёЁ: 12");
 }
 
 TEST(Utf8, DecodesAndRejects) {

@@ -63,12 +63,4 @@ consteval Cp866Text<N> cp866(const char (&utf8)[N]) {
   return out;
 }
 
-// The dialogue texts that every program shows.
-namespace dialogue {
-inline constexpr auto kPrompt = cp866("введите число для разложения на множители: ");
-inline constexpr auto kWaitLine = cp866("! ЖДИТЕ !");
-inline constexpr auto kPrimeHeading = cp866("Простые множители:");
-inline constexpr auto kPairHeading = cp866("пары сомножителей:");
-}  // namespace dialogue
-
 }  // namespace console

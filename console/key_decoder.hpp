@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.hpp"
+#include "console/pc_key.hpp"
 
 namespace console {
 
@@ -50,8 +50,6 @@ class KeyDecoder {
   std::optional<PcKey> take(Clock::time_point now);
   // When a pending Esc (or Esc-started prefix) is decided if nothing arrives.
   std::optional<Clock::time_point> decisionDue() const;
-  // Whether decoded keys are waiting to be taken (without deciding anything).
-  bool hasKey() const { return !keys_.empty(); }
 
  private:
   enum class State {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/cp866_text.hpp"
+#include "dialogue/texts.hpp"
 
 namespace factor2::report {
 
@@ -25,11 +26,11 @@ consteval console::Cp866Text<N + 1> withLineFeed(const console::Cp866Text<N>& te
   return out;
 }
 
-inline constexpr auto kPrompt = console::dialogue::kPrompt;
-inline constexpr auto kWaitLine = withLineFeed(console::dialogue::kWaitLine);
-inline constexpr auto kPrimeHeading = withLineFeed(console::dialogue::kPrimeHeading);
-inline constexpr auto kPairHeading = withLineFeed(console::dialogue::kPairHeading);
-inline constexpr auto kEndLine = console::cp866("Нажмите любую клавишу...\n");
+inline constexpr auto kPrompt = dialogue::kPrompt;
+inline constexpr auto kWaitLine = withLineFeed(dialogue::kWaitLine);
+inline constexpr auto kPrimeHeading = withLineFeed(dialogue::kPrimeHeading);
+inline constexpr auto kPairHeading = withLineFeed(dialogue::kPairHeading);
+inline constexpr auto kEndLine = withLineFeed(dialogue::kEndLine);
 inline constexpr std::string_view kListEnd = "\n";
 
 // The error output's report of an invalid floating-point operation, as it

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/cp866_text.hpp"
+#include "dialogue/texts.hpp"
 #include "console/screen_model.hpp"
 
 namespace factor4 {
@@ -59,7 +60,7 @@ class ModelScreen : public EchoSink {
   console::ScreenModel model;
 };
 
-const std::string kPrompt(console::dialogue::kPrompt);
+const std::string kPrompt(dialogue::kPrompt);
 // The prompt's row alone: its closing blank is trimmed like any trailing blank.
 const std::string kPromptRow = kPrompt.substr(0, kPrompt.size() - 1);
 

@@ -2,15 +2,13 @@
 // reader, factorises it by trial division in binary32, writes every number
 // rounded to a whole number, and ends after one key. Malformed input and
 // numbers too large for binary32 end the run with a fatal error report.
-#include "console/cp866_text.hpp"
 #include "core/factor_core.hpp"
+#include "dialogue/texts.hpp"
 #include "factor4/number_reader.hpp"
 #include "factor4/report.hpp"
 #include "factor4/session.hpp"
 
 namespace {
-
-constexpr auto kEndLine = console::cp866("Нажмите любую клавишу...");
 
 // The table lives for the whole run.
 factor4::Table table;
@@ -26,7 +24,7 @@ int main() {
   session.clearScreen();
 
   // 2. The prompt, with no line end.
-  session.statement(console::dialogue::kPrompt);
+  session.statement(dialogue::kPrompt);
 
   // 3. Read N from the typed lines.
   factor4::EditedLines lines(session);
@@ -45,7 +43,7 @@ int main() {
   }
 
   // 5. The wait line.
-  session.statement(factor4::withLineEnd(console::dialogue::kWaitLine));
+  session.statement(factor4::withLineEnd(dialogue::kWaitLine));
 
   // 6. Clear the table.
   core::clearFactorTable(table);
@@ -80,7 +78,7 @@ int main() {
   }
 
   // 12. The end line.
-  session.statement(factor4::withLineEnd(kEndLine));
+  session.statement(factor4::withLineEnd(dialogue::kEndLine));
 
   // 13. One key, no echo; the end of input counts as a key.
   session.nextKey();

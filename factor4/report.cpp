@@ -4,6 +4,7 @@
 #include "factor4/report.hpp"
 
 #include "console/cp866_text.hpp"
+#include "dialogue/texts.hpp"
 
 namespace factor4 {
 namespace {
@@ -71,7 +72,7 @@ std::optional<std::int16_t> roundedToInt16(float v) {
 
 std::optional<FatalError> writePrimeList(StatementSink& out, const Table& table,
                                          std::int16_t slots) {
-  out.statement(withLineEnd(console::dialogue::kPrimeHeading));
+  out.statement(withLineEnd(dialogue::kPrimeHeading));
   for (int k = 1; k <= slots; ++k) {
     if (!table.holds(k)) {
       return fatal::kSlotOutOfRange;
@@ -88,7 +89,7 @@ std::optional<FatalError> writePrimeList(StatementSink& out, const Table& table,
 }
 
 std::optional<FatalError> writePairList(StatementSink& out, float N, std::int16_t S) {
-  out.statement(withLineEnd(console::dialogue::kPairHeading));
+  out.statement(withLineEnd(dialogue::kPairHeading));
   std::optional<FatalError> failure;
   core::forEachCofactorPair<core::Factor4Profile>(N, S, [&](std::int16_t i, float q) {
     if (failure) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/cp866_text.hpp"
+#include "dialogue/texts.hpp"
 #include "console/screen_model.hpp"
 
 namespace factor4 {
@@ -87,8 +88,8 @@ void writeLists(RecordingSink& out, float N) {
   ASSERT_EQ(writePairList(out, N, *S), std::nullopt);
 }
 
-const std::string kPrimeHeading(console::dialogue::kPrimeHeading);
-const std::string kPairHeading(console::dialogue::kPairHeading);
+const std::string kPrimeHeading(dialogue::kPrimeHeading);
+const std::string kPairHeading(dialogue::kPairHeading);
 
 TEST(Lists, EveryEntryIsOneStatement) {
   RecordingSink out;

@@ -1,0 +1,89 @@
+// Test doubles of the console's interfaces: a text screen kept in a
+// ScreenModel, a keyboard that hands out a list of keys, and a line source
+// that hands out a list of lines. Programs' unit tests drive their editors,
+// readers and report writers with them, without a terminal.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console/keyboard.hpp"
+#include "console/line_source.hpp"
+#include "console/screen_model.hpp"
+#include "console/text_screen.hpp"
+
+namespace console::testing {
+
+// A text screen that only writes into its model.
+class ModelScreen : public TextScreen {
+ public:
+  explicit ModelScreen(int scrollRows = ScreenModel::kRows) : model(scrollRows) {}
+  void write(std::string_view cp866) override { model.write(cp866); }
+  void lineEnd() override { model.lineEnd(); }
+  void cursorLeft() override { model.cursorLeft(); }
+  int cursorColumn() const override { return model.column(); }
+
+  ScreenModel model;
+};
+
+// A keyboard that gives its keys in order, then reports that keys have ended.
+class ScriptedKeys : public Keyboard {
+ public:
+  explicit ScriptedKeys(std::vector<PcKey> keys) : keys_(keys.begin(), keys.end()) {}
+  std::optional<PcKey> readKey() override { return take(); }
+  std::optional<PcKey> pollKey(std::chrono::milliseconds) override { return take(); }
+  bool keysEnded() const override { return keys_.empty(); }
+  // How many keys were taken so far.
+  std::size_t taken() const { return taken_; }
+
+ private:
+  std::optional<PcKey> take() {
+    if (keys_.empty()) {
+      return std::nullopt;
+    }
+    const PcKey key = keys_.front();
+    keys_.pop_front();
+    ++taken_;
+    return key;
+  }
+  std::deque<PcKey> keys_;
+  std::size_t taken_ = 0;
+};
+
+// The keys of typed characters: each byte is a key of that code.
+inline std::vector<PcKey> typedKeys(std::string_view bytes) {
+  std::vector<PcKey> keys;
+  for (char c : bytes) {
+    keys.push_back(PcKey{static_cast<std::uint8_t>(c), 0});
+  }
+  return keys;
+}
+
+// A line source that gives its lines in order, then the end of input.
+class ScriptedLines : public LineSource {
+ public:
+  explicit ScriptedLines(std::vector<std::string> lines) : lines_(lines.begin(), lines.end()) {}
+  std::optional<std::string> nextLine() override {
+    if (lines_.empty()) {
+      return std::nullopt;
+    }
+    std::string line = std::move(lines_.front());
+    lines_.pop_front();
+    ++taken_;
+    return line;
+  }
+  // How many lines were taken so far.
+  std::size_t taken() const { return taken_; }
+
+ private:
+  std::deque<std::string> lines_;
+  std::size_t taken_ = 0;
+};
+
+}  // namespace console::testing
