@@ -9,10 +9,11 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "console/backend.hpp"
 #include "console/cp866.hpp"
 #include "console/key_decoder.hpp"
+#include "console/renderer.hpp"
 #include "console/screen_model.hpp"
-#include "console/terminal.hpp"
 
 namespace console {
 

@@ -1,24 +1,9 @@
-// The one terminal backend: the only code that knows termios, signals and the
-// escape sequences sent to the terminal. It has two halves:
-//  - pure functions that turn screen operations into terminal bytes while
-//    keeping a ScreenModel, so the rendering can be tested without a tty;
-//  - Backend, which owns the process's terminal: where each output stream
-//    goes, the key source, the input modes, and the undo of every change it
-//    or the console made, at the end, on error exits and on signals.
-//
-// Every escape sequence the console sends (ESC is 0x1B):
-//   kSgrDefault         ESC [ 0 m            the terminal's default colours, no blink
-//   kSgrLightGrey       ESC [ 0 ; 37 ; 40 m  light grey on black
-//   scroll region       ESC [ 1 ; n r        rows 1..n scroll (DECSTBM)
-//   kScrollRegionReset  ESC 7 ESC [ r ESC 8  whole screen scrolls again, cursor kept
-//                                            (DECSC, DECSTBM, DECRC: DECSTBM homes it)
-//   kHome               ESC [ H              cursor to row 1, column 1
-//   cursor position     ESC [ r ; c H        cursor to row r, column c (after a resume)
-//   kEraseScreen        ESC [ 2 J            every cell blank
-//   kCursorHide         ESC [ ? 25 l         text cursor hidden (DECTCEM)
-//   kCursorShow         ESC [ ? 25 h         text cursor shown
-//   kIndex              ESC D                one row down, same column, scrolling (IND)
-//   kUpToLastColumn     ESC [ A ESC [ 80 G   one row up, then column 80 (CUU, CHA)
+// The terminal backend's I/O: where each output stream goes, the key source,
+// the termios modes of the reads, and the writes that retry until every byte
+// is out. It changes the terminal only through the restore state, so every
+// setting it or the console made is undone at the end, on error exits and on
+// signals. The renderer (renderer.hpp) makes the bytes; the escape sequences
+// are listed in escapes.hpp.
 #pragma once
 
 #include <sys/types.h>
@@ -31,54 +16,9 @@
 #include <string_view>
 
 #include "console/console.hpp"
-#include "console/screen_model.hpp"
+#include "console/terminal_restore.hpp"
 
 namespace console::terminal {
-
-inline constexpr std::string_view kSgrDefault = "\x1b[0m";
-inline constexpr std::string_view kSgrLightGrey = "\x1b[0;37;40m";
-inline constexpr std::string_view kScrollRegionReset =
-    "\x1b"
-    "7\x1b[r\x1b"
-    "8";
-inline constexpr std::string_view kHome = "\x1b[H";
-inline constexpr std::string_view kEraseScreen = "\x1b[2J";
-inline constexpr std::string_view kCursorHide = "\x1b[?25l";
-inline constexpr std::string_view kCursorShow = "\x1b[?25h";
-inline constexpr std::string_view kIndex =
-    "\x1b"
-    "D";
-inline constexpr std::string_view kUpToLastColumn = "\x1b[A\x1b[80G";
-
-// The SGR sequence of a colour choice.
-std::string_view colourSequence(Colours colours);
-// The DECSTBM sequence that makes rows 1..rows the scrolling region.
-std::string scrollRegionSequence(int rows);
-// Appends the bytes that clear the screen in the colours, with a scrolling
-// region of `regionRows` rows when it is above 0, and clears the model.
-void renderClear(ScreenModel& model, Colours colours, int regionRows, std::string& out);
-// Appends the bytes that show CP866 writes and applies them to the model. The
-// terminal's deferred wrap at its last column is replaced by the PC's
-// immediate one: after a character in column 79 a CR LF follows at once.
-void renderWrite(ScreenModel& model, std::string_view cp866, std::string& out);
-// Applies a line that the terminal echoed in its line mode to the model: its
-// characters from code 32 up, then Enter's line end when `endedByEnter`. Gives
-// the line feeds that take the terminal's cursor down to the model's row: the
-// terminal defers its wrap and wraps at its own width, so an echo that ends
-// at column 80 (or, on a wider window, runs past it) leaves it rows short.
-std::string followEcho(ScreenModel& model, std::string_view cp866, bool endedByEnter,
-                       int windowColumns);
-// Appends the bytes that move the cursor one column left, as the model does.
-void renderCursorLeft(ScreenModel& model, std::string& out);
-// The bytes that take the terminal back after a suspension: the colours, the
-// scrolling region, the model's rows and cursor when `redraw` is set, and the
-// cursor's visibility. A window of fewer than 25 rows (`windowRows`, 0 when
-// unknown) gets the rows that end with the cursor's, as its scrolling left them.
-std::string resumeSequence(const ScreenModel& model, bool redraw, std::optional<Colours> colours,
-                           int regionRows, bool cursorHidden, int windowRows);
-
-// A terminal change that is undone when the process ends.
-enum class Change { Colours, ScrollRegion, CursorHidden };
 
 // One output stream of the process: its descriptor, and whether it is a
 // terminal, so that bytes for it are rendered.

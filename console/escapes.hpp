@@ -1,0 +1,48 @@
+// Every escape sequence the console sends to a terminal, named once here; the
+// renderer and the restore state build their bytes from these and nothing
+// else (ESC is 0x1B):
+//   kSgrDefault         ESC [ 0 m            the terminal's default colours, no blink
+//   kSgrLightGrey       ESC [ 0 ; 37 ; 40 m  light grey on black
+//   scroll region       ESC [ 1 ; n r        rows 1..n scroll (DECSTBM)
+//   kScrollRegionReset  ESC 7 ESC [ r ESC 8  whole screen scrolls again, cursor kept
+//                                            (DECSC, DECSTBM, DECRC: DECSTBM homes it)
+//   kHome               ESC [ H              cursor to row 1, column 1
+//   cursor position     ESC [ r ; c H        cursor to row r, column c (after a resume)
+//   kEraseScreen        ESC [ 2 J            every cell blank
+//   kCursorHide         ESC [ ? 25 l         text cursor hidden (DECTCEM)
+//   kCursorShow         ESC [ ? 25 h         text cursor shown
+//   kIndex              ESC D                one row down, same column, scrolling (IND)
+//   kUpToLastColumn     ESC [ A ESC [ 80 G   one row up, then column 80 (CUU, CHA)
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace console::terminal {
+
+inline constexpr std::string_view kSgrDefault = "\x1b[0m";
+inline constexpr std::string_view kSgrLightGrey = "\x1b[0;37;40m";
+inline constexpr std::string_view kScrollRegionReset =
+    "\x1b"
+    "7\x1b[r\x1b"
+    "8";
+inline constexpr std::string_view kHome = "\x1b[H";
+inline constexpr std::string_view kEraseScreen = "\x1b[2J";
+inline constexpr std::string_view kCursorHide = "\x1b[?25l";
+inline constexpr std::string_view kCursorShow = "\x1b[?25h";
+inline constexpr std::string_view kIndex =
+    "\x1b"
+    "D";
+inline constexpr std::string_view kUpToLastColumn = "\x1b[A\x1b[80G";
+
+// The DECSTBM sequence that makes rows 1..rows the scrolling region.
+inline std::string scrollRegionSequence(int rows) {
+  return "\x1b[1;" + std::to_string(rows) + "r";
+}
+
+// The CUP sequence that puts the cursor at row, column (counted from 1).
+inline std::string cursorPositionSequence(int row, int column) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+}  // namespace console::terminal

@@ -1,0 +1,366 @@
+// The restore state and the signal handlers. Normal code changes the state
+// only with the handled signals blocked (SignalBlock); the handlers read it
+// and set flags.
+#include "console/terminal_restore.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/escapes.hpp"
+
+namespace console::terminal {
+
+namespace {
+
+constexpr int kMaxTtys = 2;
+constexpr std::size_t kMaxUndo = 64;
+constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGPIPE};
+constexpr int kHandledCount = sizeof(kHandled) / sizeof(kHandled[0]);
+
+// Everything the signal handlers read or set: what restores the terminal, and
+// the flags they raise. Normal code changes it only with
+// the handled signals blocked (SignalBlock).
+struct HandlerState {
+  volatile sig_atomic_t active = 0;
+  volatile sig_atomic_t restored = 0;
+  volatile sig_atomic_t finished = 0;
+  volatile sig_atomic_t breakMode = 0;
+  volatile sig_atomic_t breaks = 0;
+  volatile sig_atomic_t resumed = 0;
+  volatile sig_atomic_t midRow = 0;
+  int screenFd = -1;
+  bool screenRenders = false;
+  char undo[kMaxUndo] = {};
+  std::size_t undoLength = 0;
+  SavedTty ttys[kMaxTtys] = {};
+  int ttyCount = 0;
+  int wakeRead = -1;
+  int wakeWrite = -1;
+  struct sigaction previous[kHandledCount] = {};
+  bool installed[kHandledCount] = {};
+};
+
+HandlerState handlerState;
+
+// Writes bytes, retrying on interruption; gives up on any error (handler-safe).
+void writeQuietly(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void restoreNow(bool final) {
+  if (!handlerState.active || handlerState.restored) {
+    if (final) {
+      handlerState.finished = 1;
+    }
+    return;
+  }
+  handlerState.restored = 1;
+  if (final) {
+    handlerState.finished = 1;
+  }
+  if (handlerState.screenRenders && handlerState.midRow) {
+    writeQuietly(handlerState.screenFd, "\r\n", 2);
+  }
+  writeQuietly(handlerState.screenFd, handlerState.undo, handlerState.undoLength);
+  // In reverse order of capture: one terminal reached through two names
+  // (standard input and /dev/tty) ends with the settings captured first.
+  for (int i = handlerState.ttyCount - 1; i >= 0; --i) {
+    if (handlerState.ttys[i].changed) {
+      tcsetattr(handlerState.ttys[i].fd, TCSANOW, &handlerState.ttys[i].original);
+    }
+  }
+}
+
+namespace {
+
+// Wakes a key wait (handler-safe).
+void wake() {
+  if (handlerState.wakeWrite >= 0) {
+    const int saved = errno;
+    [[maybe_unused]] const ssize_t n = ::write(handlerState.wakeWrite, "!", 1);
+    errno = saved;
+  }
+}
+
+// Takes the terminal back after a suspension (handler-safe): the termios
+// modes now, the screen at the next console operation.
+void reapplyNow() {
+  if (!handlerState.active || handlerState.finished) {
+    return;
+  }
+  for (int i = 0; i < handlerState.ttyCount; ++i) {
+    if (handlerState.ttys[i].changed) {
+      tcsetattr(handlerState.ttys[i].fd, TCSANOW, &handlerState.ttys[i].current);
+    }
+  }
+  handlerState.restored = 0;
+  handlerState.resumed = 1;
+  wake();
+}
+
+// Takes the signal's default action now (handler-safe).
+void raiseByDefault(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+}
+
+// Ends the process as the signal's default action does (handler-safe).
+[[noreturn]] void endBySignal(int sig) {
+  raiseByDefault(sig);
+  _exit(128 + sig);
+}
+
+void onStop(int sig);
+
+// The handler of every handled signal but SIGPIPE: counts Ctrl-Break, takes
+// the terminal back on a resume, suspends, or restores and ends the process.
+void onSignal(int sig) {
+  const int saved = errno;
+  switch (sig) {
+    case SIGINT:
+      if (handlerState.breakMode) {
+        handlerState.breaks = handlerState.breaks + 1;
+        wake();
+        break;
+      }
+      restoreNow(true);
+      endBySignal(sig);
+    case SIGCONT:
+      reapplyNow();
+      break;
+    case SIGTSTP:
+      onStop(sig);
+      break;
+    default:
+      restoreNow(true);
+      endBySignal(sig);
+  }
+  errno = saved;
+}
+
+// Installs the handler of kHandled[index] (SIGPIPE: ignored, so that a closed
+// output shows as EPIPE), with every handled signal blocked while it runs.
+void installHandler(int index) {
+  struct sigaction action {};
+  action.sa_handler = kHandled[index] == SIGPIPE ? SIG_IGN : onSignal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : kHandled) {
+    sigaddset(&action.sa_mask, sig);
+  }
+  action.sa_flags = 0;
+  sigaction(kHandled[index], &action, nullptr);
+}
+
+// Restores the terminal for the shell, stops, and takes the terminal back
+// when continued.
+void onStop(int sig) {
+  restoreNow(false);
+  raiseByDefault(sig);
+  // Continued (fg): SIGTSTP is blocked again when this handler returns.
+  for (int i = 0; i < kHandledCount; ++i) {
+    if (kHandled[i] == sig) {
+      installHandler(i);
+    }
+  }
+  reapplyNow();
+}
+
+// Restores the terminal when the process ends through exit().
+void restoreAtExit() {
+  restoreNow(true);
+}
+
+// The undo text of a change.
+std::string_view undoText(Change change) {
+  switch (change) {
+    case Change::Colours:
+      return kSgrDefault;
+    case Change::ScrollRegion:
+      return kScrollRegionReset;
+    case Change::CursorHidden:
+      return kCursorShow;
+  }
+  return {};
+}
+
+// The changes in force, in the order they were made.
+std::vector<Change>& changes() {
+  static std::vector<Change> stack;
+  return stack;
+}
+
+}  // namespace
+
+SignalBlock::SignalBlock() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kHandled) {
+    sigaddset(&set, sig);
+  }
+  sigprocmask(SIG_BLOCK, &set, &old_);
+}
+
+SignalBlock::~SignalBlock() {
+  sigprocmask(SIG_SETMASK, &old_, nullptr);
+}
+
+[[noreturn]] void terminalLost() {
+  restoreNow(true);
+  endBySignal(SIGHUP);
+}
+
+[[noreturn]] void outputFailed(int error) {
+  restoreNow(true);
+  if (error == EPIPE) {
+    endBySignal(SIGPIPE);
+  }
+  _exit(1);
+}
+
+// The saved modes of the terminal behind fd, recorded when first asked for.
+SavedTty& ttyOf(int fd) {
+  struct stat st {};
+  fstat(fd, &st);
+  for (int i = 0; i < handlerState.ttyCount; ++i) {
+    if (handlerState.ttys[i].device == st.st_rdev) {
+      return handlerState.ttys[i];
+    }
+  }
+  SignalBlock block;
+  const int index = std::min(handlerState.ttyCount, kMaxTtys - 1);
+  SavedTty& saved = handlerState.ttys[index];
+  saved.fd = fd;
+  saved.device = st.st_rdev;
+  tcgetattr(fd, &saved.original);
+  saved.current = saved.original;
+  saved.changed = false;
+  handlerState.ttyCount = index + 1;
+  return saved;
+}
+
+void setTtyMode(SavedTty& tty, const termios& mode) {
+  SignalBlock block;
+  tty.current = mode;
+  tty.changed = true;
+  tcsetattr(tty.fd, TCSANOW, &mode);
+}
+
+void startRestore(int screenFd, bool screenRenders, bool breakMode) {
+  SignalBlock block;
+  handlerState.active = 1;
+  handlerState.restored = 0;
+  handlerState.finished = 0;
+  handlerState.breakMode = breakMode ? 1 : 0;
+  handlerState.breaks = 0;
+  handlerState.resumed = 0;
+  handlerState.midRow = 0;
+  handlerState.screenFd = screenFd;
+  handlerState.screenRenders = screenRenders;
+  handlerState.undoLength = 0;
+  handlerState.ttyCount = 0;
+  changes().clear();
+  int wakePipe[2];
+  if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) == 0) {
+    handlerState.wakeRead = wakePipe[0];
+    handlerState.wakeWrite = wakePipe[1];
+  }
+  for (int i = 0; i < kHandledCount; ++i) {
+    sigaction(kHandled[i], nullptr, &handlerState.previous[i]);
+    // A signal the process was started to ignore stays ignored.
+    handlerState.installed[i] =
+        handlerState.previous[i].sa_handler != SIG_IGN || kHandled[i] == SIGPIPE;
+    if (handlerState.installed[i]) {
+      installHandler(i);
+    }
+  }
+  static const bool registered = std::atexit(restoreAtExit) == 0;
+  (void)registered;
+}
+
+void stopRestore() {
+  SignalBlock block;
+  restoreNow(true);
+  for (int i = 0; i < kHandledCount; ++i) {
+    if (handlerState.installed[i]) {
+      sigaction(kHandled[i], &handlerState.previous[i], nullptr);
+    }
+  }
+  handlerState.active = 0;
+  if (handlerState.wakeRead >= 0) {
+    close(handlerState.wakeRead);
+    close(handlerState.wakeWrite);
+    handlerState.wakeRead = handlerState.wakeWrite = -1;
+  }
+}
+
+void noteChange(Change change, bool inForce) {
+  SignalBlock block;
+  auto& stack = changes();
+  const auto found = std::find(stack.begin(), stack.end(), change);
+  if (inForce && found == stack.end()) {
+    stack.push_back(change);
+  } else if (!inForce && found != stack.end()) {
+    stack.erase(found);
+  }
+  std::string text;
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+    text += undoText(*it);
+  }
+  const std::size_t length = std::min(text.size(), kMaxUndo);
+  std::memcpy(handlerState.undo, text.data(), length);
+  handlerState.undoLength = length;
+}
+
+void noteMidRow(bool midRow) {
+  handlerState.midRow = midRow ? 1 : 0;
+}
+
+int wakeDescriptor() {
+  return handlerState.wakeRead;
+}
+
+void drainWake() {
+  char drain[64];
+  while (handlerState.wakeRead >= 0 && ::read(handlerState.wakeRead, drain, sizeof drain) > 0) {
+  }
+}
+
+long breakCount() {
+  return handlerState.breaks;
+}
+
+bool takeResumed() {
+  if (!handlerState.resumed) {
+    return false;
+  }
+  handlerState.resumed = 0;
+  return true;
+}
+
+}  // namespace console::terminal

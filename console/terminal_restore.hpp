@@ -1,0 +1,76 @@
+// The terminal's restore state, shared by the whole process with its signal
+// handlers: the saved terminal modes, the prebuilt string that undoes every
+// screen setting in force, and the flags the handlers raise (Ctrl-Break, a
+// resume). The handlers only set flags or restore: they write the prebuilt
+// string and call tcsetattr, both safe in a handler; they never draw or
+// allocate. Every way out of the process goes through `restoreNow`: a normal
+// end (the Backend's destructor, exit()), the terminating signals (restore,
+// then re-raise with the default action), a lost terminal and a failed write.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <csignal>
+
+namespace console::terminal {
+
+// A terminal change that is undone when the process ends.
+enum class Change { Colours, ScrollRegion, CursorHidden };
+
+// The modes of one terminal: as found at the start, and as the console set them.
+struct SavedTty {
+  int fd;
+  dev_t device;
+  termios original;
+  termios current;
+  bool changed;
+};
+
+// Blocks the handled signals for its lifetime, so that normal code can change
+// the restore state without a handler seeing half of it.
+class SignalBlock {
+ public:
+  SignalBlock();
+  ~SignalBlock();
+  SignalBlock(const SignalBlock&) = delete;
+  SignalBlock& operator=(const SignalBlock&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// Makes the restore state ready for a run whose screen is `screenFd` (rendered
+// when `screenRenders`) and installs the signal handlers; under `breakMode`
+// SIGINT is counted as Ctrl-Break instead of ending the process.
+void startRestore(int screenFd, bool screenRenders, bool breakMode);
+// Restores the terminal and puts the previous signal handlers back.
+void stopRestore();
+// Undoes every terminal change (handler-safe). `final` marks the end of the
+// run, after which a resume does not take the terminal back.
+void restoreNow(bool final);
+// Restores the terminal and ends the process as a hang-up does.
+[[noreturn]] void terminalLost();
+// Restores the terminal and ends the process after a failed write: by SIGPIPE
+// for a closed pipe, else with status 1.
+[[noreturn]] void outputFailed(int error);
+// Records that a change is in force (undone at the end) or no longer is, and
+// rebuilds the prebuilt undo string.
+void noteChange(Change change, bool inForce);
+// Records whether the screen's cursor stands after text in its row, so that
+// the restore ends the row and the shell's prompt starts a row of its own.
+void noteMidRow(bool midRow);
+// The saved modes of the terminal behind fd, recorded when first asked for.
+SavedTty& ttyOf(int fd);
+// Puts the terminal in `mode` and records it as the console's current mode.
+void setTtyMode(SavedTty& tty, const termios& mode);
+// The descriptor that becomes readable when a handler wakes a key wait.
+int wakeDescriptor();
+// Empties the wake-up pipe after a wait saw it readable.
+void drainWake();
+// How many times Ctrl-Break was pressed since the start.
+long breakCount();
+// Whether the process was resumed after a suspension since the last call.
+bool takeResumed();
+
+}  // namespace console::terminal
