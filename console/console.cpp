@@ -257,6 +257,20 @@ bool Console::breakPending() const {
   return impl_->backend.breakCount() > 0;
 }
 
+std::optional<std::string> StandardInputLines::nextLine() {
+  if (ended_) {
+    return std::nullopt;
+  }
+  LineRead line = console_.readLine();
+  if (line.status == LineRead::Status::EndOfInput) {
+    ended_ = true;
+    if (line.bytes.empty()) {
+      return std::nullopt;
+    }
+  }
+  return std::move(line.bytes);
+}
+
 void Console::end(int status) {
   impl_->backend.restore();
   std::exit(status & 0xFF);

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "console/keyboard.hpp"
+#include "console/line_source.hpp"
 #include "console/pc_key.hpp"
 #include "console/text_screen.hpp"
 
@@ -101,6 +102,18 @@ class Console : public TextScreen, public Keyboard {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+};
+
+// Standard input's lines as a LineSource: the console's line reads, one at a
+// time; a last line cut short by the end of input still counts.
+class StandardInputLines : public LineSource {
+ public:
+  explicit StandardInputLines(Console& console) : console_(console) {}
+  std::optional<std::string> nextLine() override;
+
+ private:
+  Console& console_;
+  bool ended_ = false;
 };
 
 }  // namespace console

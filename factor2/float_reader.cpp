@@ -144,7 +144,7 @@ FloatRead convertNumberAt(std::string_view text) {
 
 }  // namespace
 
-FloatRead readFloat(LineSource& lines) {
+FloatRead readFloat(console::LineSource& lines) {
   for (;;) {
     const std::optional<std::string> line = lines.nextLine();
     if (!line) {

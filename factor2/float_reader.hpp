@@ -6,19 +6,9 @@
 // LineSource, so the console's line mode and the unit tests feed it alike.
 #pragma once
 
-#include <optional>
-#include <string>
-#include <string_view>
+#include "console/line_source.hpp"
 
 namespace factor2 {
-
-// Where the reader takes its lines from: one line at a time, without its line end.
-class LineSource {
- public:
-  virtual ~LineSource() = default;
-  // The next line without its line end; nullopt when the input has ended.
-  virtual std::optional<std::string> nextLine() = 0;
-};
 
 // What the reader made of the input.
 struct FloatRead {
@@ -35,6 +25,6 @@ struct FloatRead {
 // ends, empty lines) first, then the longest prefix of the line's rest that
 // forms a number. The character after it and the rest of its line are left
 // unread (dropped with the line).
-FloatRead readFloat(LineSource& lines);
+FloatRead readFloat(console::LineSource& lines);
 
 }  // namespace factor2

@@ -15,25 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "console/testing/doubles.hpp"
+
 namespace factor2 {
 namespace {
 
-// Lines typed in advance; counts how many the reader took.
-class TypedLines : public LineSource {
- public:
-  explicit TypedLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-  std::optional<std::string> nextLine() override {
-    if (taken_ == lines_.size()) {
-      return std::nullopt;
-    }
-    return lines_[taken_++];
-  }
-  std::size_t taken() const { return taken_; }
-
- private:
-  std::vector<std::string> lines_;
-  std::size_t taken_ = 0;
-};
+using TypedLines = console::testing::ScriptedLines;
 
 FloatRead readLines(std::vector<std::string> lines) {
   TypedLines source(std::move(lines));

@@ -14,41 +14,12 @@
 #include "factor2/float_reader.hpp"
 #include "factor2/report.hpp"
 
-namespace {
-
 using Profile = core::Factor2Profile;
-
-// Standard input in the operating system's line mode, one line at a time.
-class ConsoleLines : public factor2::LineSource {
- public:
-  explicit ConsoleLines(console::Console& screen) : screen_(screen) {}
-
-  // The next typed line; a last line without a line end still counts.
-  std::optional<std::string> nextLine() override {
-    if (ended_) {
-      return std::nullopt;
-    }
-    console::LineRead line = screen_.readLine();
-    if (line.status == console::LineRead::Status::EndOfInput) {
-      ended_ = true;
-      if (line.bytes.empty()) {
-        return std::nullopt;
-      }
-    }
-    return std::move(line.bytes);
-  }
-
- private:
-  console::Console& screen_;
-  bool ended_ = false;
-};
-
-}  // namespace
 
 int main() {
   namespace report = factor2::report;
-  console::Console screen(
-      console::Settings{console::ScreenTarget::StandardOutput, console::InterruptKey::EndsProcess});
+  console::Console screen(console::Settings{.screen = console::ScreenTarget::StandardOutput,
+                                            .interrupt = console::InterruptKey::EndsProcess});
   // Standard output is a text stream: each text's line feeds arrive as CR LF.
   const auto out = [&screen](std::string_view text) { screen.write(report::asTextStream(text)); };
   static core::FactorTable<Profile> table;
@@ -61,7 +32,7 @@ int main() {
 
   // 3. Read N with "%f"; when nothing is converted N keeps its start value 0.
   float N = 0.0f;
-  ConsoleLines lines(screen);
+  console::StandardInputLines lines(screen);
   const factor2::FloatRead read = factor2::readFloat(lines);
   if (read.outcome == factor2::FloatRead::Outcome::Converted) {
     N = read.value;

@@ -10,7 +10,6 @@ namespace {
 // edge of the screen the cursor does not move up, so a character standing at
 // the end of the row above stays visible, though it is no longer in the line.
 constexpr std::string_view kRubOut = "\b \b";
-constexpr std::string_view kLineEnd = "\r\n";
 
 // Whether a key gives a character the line can store.
 bool isCharacter(const console::PcKey& key) {
@@ -19,31 +18,32 @@ bool isCharacter(const console::PcKey& key) {
 
 }  // namespace
 
-bool LineEditor::recallOne(std::string& line, EchoSink& screen) const {
+bool LineEditor::recallOne(std::string& line, console::TextScreen& screen) const {
   if (line.size() >= kMaxLength || line.size() >= previous_.size()) {
     return false;
   }
   const char c = previous_[line.size()];
   line += c;
-  screen.echo(std::string_view(&c, 1));
+  screen.write(std::string_view(&c, 1));
   return true;
 }
 
 std::string LineEditor::handOver(const std::string& line) {
   previous_ = line;
-  return line + std::string(kLineEnd);
+  return line;
 }
 
-std::optional<std::string> LineEditor::readLine(KeySource& keys, EchoSink& screen) {
+std::optional<std::string> LineEditor::readLine(console::Keyboard& keys,
+                                                console::TextScreen& screen) {
   if (inputEnded_) {
     return std::nullopt;
   }
   std::string line;
   for (;;) {
-    const std::optional<console::PcKey> key = keys.nextKey();
+    const std::optional<console::PcKey> key = keys.readKey();
     if (!key) {
       inputEnded_ = true;
-      screen.echo(kLineEnd);
+      screen.lineEnd();
       if (line.empty()) {
         return std::nullopt;
       }
@@ -52,7 +52,7 @@ std::optional<std::string> LineEditor::readLine(KeySource& keys, EchoSink& scree
     if (isCharacter(*key)) {
       if (line.size() < kMaxLength) {
         line += static_cast<char>(key->code);
-        screen.echo(std::string_view(&line.back(), 1));
+        screen.write(std::string_view(&line.back(), 1));
       }
       continue;
     }
@@ -61,14 +61,14 @@ std::optional<std::string> LineEditor::readLine(KeySource& keys, EchoSink& scree
       case keys::kCtrlS:
         if (!line.empty()) {
           line.pop_back();
-          screen.echo(kRubOut);
+          screen.write(kRubOut);
         }
         break;
       case keys::kEsc:
       case keys::kCtrlA:
         while (!line.empty()) {
           line.pop_back();
-          screen.echo(kRubOut);
+          screen.write(kRubOut);
         }
         break;
       case keys::kCtrlD:
@@ -79,7 +79,7 @@ std::optional<std::string> LineEditor::readLine(KeySource& keys, EchoSink& scree
         }
         break;
       case keys::kEnter:
-        screen.echo(kLineEnd);
+        screen.lineEnd();
         return handOver(line);
       default:
         break;

@@ -8,23 +8,15 @@
 
 #include <vector>
 
-#include "console/cp866_text.hpp"
-#include "dialogue/texts.hpp"
 #include "console/screen_model.hpp"
+#include "console/testing/doubles.hpp"
+#include "dialogue/texts.hpp"
 
 namespace factor4 {
 namespace {
 
 using console::PcKey;
-
-// Keys that give the character codes of `codes`, one key each.
-std::vector<PcKey> typed(std::string_view codes) {
-  std::vector<PcKey> out;
-  for (const char c : codes) {
-    out.push_back(PcKey{static_cast<std::uint8_t>(c), 0});
-  }
-  return out;
-}
+using console::testing::typedKeys;
 
 // An extended key: code 0 and its scan code.
 std::vector<PcKey> extended(std::uint8_t scan) {
@@ -37,28 +29,8 @@ std::vector<PcKey> operator+(std::vector<PcKey> a, const std::vector<PcKey>& b) 
   return a;
 }
 
-// Gives the listed keys, then reports that no key can come.
-class ScriptedKeys : public KeySource {
- public:
-  explicit ScriptedKeys(std::vector<PcKey> keys) : keys_(std::move(keys)) {}
-  std::optional<PcKey> nextKey() override {
-    if (next_ == keys_.size()) {
-      return std::nullopt;
-    }
-    return keys_[next_++];
-  }
-
- private:
-  std::vector<PcKey> keys_;
-  std::size_t next_ = 0;
-};
-
-// Shows the echo on a screen model.
-class ModelScreen : public EchoSink {
- public:
-  void echo(std::string_view cp866) override { model.write(cp866); }
-  console::ScreenModel model;
-};
+using console::testing::ModelScreen;
+using console::testing::ScriptedKeys;
 
 const std::string kPrompt(dialogue::kPrompt);
 // The prompt's row alone: its closing blank is trimmed like any trailing blank.
@@ -67,7 +39,7 @@ const std::string kPromptRow = kPrompt.substr(0, kPrompt.size() - 1);
 struct EditCase {
   std::string name;
   std::vector<PcKey> keys;
-  std::vector<std::string> lines;  // handed over, in order, each with its CR LF
+  std::vector<std::string> lines;  // handed over, in order, without their line ends
   std::vector<std::string> rows;   // the top rows of the screen, trailing blanks trimmed
   int cursorRow, cursorColumn;
 };
@@ -81,84 +53,84 @@ const std::string k37(37, 'x');
 const std::string kCyrillicWord(console::cp866("Привет"));
 
 const std::vector<EditCase> kEditCases = {
-    {"plain", typed("12\r"), {"12\r\n"}, {kPrompt + "12", ""}, 1, 0},
-    {"backspace", typed("123\b4\r"), {"124\r\n"}, {kPrompt + "124"}, 1, 0},
+    {"plain", typedKeys("12\r"), {"12"}, {kPrompt + "12", ""}, 1, 0},
+    {"backspace", typedKeys("123\b4\r"), {"124"}, {kPrompt + "124"}, 1, 0},
     {"ctrl_s_also_on_empty_line",
-     typed("12\x13\x13\x13"
-           "3\r"),
-     {"3\r\n"},
+     typedKeys("12\x13\x13\x13"
+               "3\r"),
+     {"3"},
      {kPrompt + "3"},
      1,
      0},
     {"esc_removes_the_line",
-     typed("abc\x1b"
-           "12\r"),
-     {"12\r\n"},
+     typedKeys("abc\x1b"
+               "12\r"),
+     {"12"},
      {kPrompt + "12"},
      1,
      0},
     {"ctrl_a_removes_the_line",
-     typed("abc\x01"
-           "7\r"),
-     {"7\r\n"},
+     typedKeys("abc\x01"
+               "7\r"),
+     {"7"},
      {kPrompt + "7"},
      1,
      0},
-    {"empty_line", typed("\r"), {"\r\n"}, {kPromptRow, ""}, 1, 0},
+    {"empty_line", typedKeys("\r"), {""}, {kPromptRow, ""}, 1, 0},
     {"ctrl_d_recalls_one_at_the_same_position",
-     typed("  ab\r\x04\x04x\x04\r"),
-     {"  ab\r\n", "  xb\r\n"},
+     typedKeys("  ab\r\x04\x04x\x04\r"),
+     {"  ab", "  xb"},
      {kPrompt + "  ab", "  xb", ""},
      2,
      0},
     {"ctrl_f_recalls_the_rest",
-     typed("1234\r9\x06\r"),
-     {"1234\r\n", "9234\r\n"},
+     typedKeys("1234\r9\x06\r"),
+     {"1234", "9234"},
      {kPrompt + "1234", "9234"},
      2,
      0},
     {"ctrl_f_after_the_end_of_the_previous_line",
-     typed("12\r345\x06\x04\r"),
-     {"12\r\n", "345\r\n"},
+     typedKeys("12\r345\x06\x04\r"),
+     {"12", "345"},
      {kPrompt + "12", "345"},
      2,
      0},
     {"recall_without_a_previous_line",
-     typed("\x04\x06"
-           "5\r"),
-     {"5\r\n"},
+     typedKeys("\x04\x06"
+               "5\r"),
+     {"5"},
      {kPrompt + "5"},
      1,
      0},
     {"recall_of_a_blank_line",
-     typed("   \r\x06"
-           "8\r"),
-     {"   \r\n", "   8\r\n"},
+     typedKeys("   \r\x06"
+               "8\r"),
+     {"   ", "   8"},
      {kPromptRow, "   8"},
      2,
      0},
     {"ignored_keys",
-     typed("1\x1a\x1c\x03\t\n\x02") + extended(console::scan::kF1) +
-         extended(console::scan::kLeft) + extended(console::scan::kDel) + typed("2\r"),
-     {"12\r\n"},
+     typedKeys("1\x1a\x1c\x03\t\n\x02") + extended(console::scan::kF1) +
+         extended(console::scan::kLeft) + extended(console::scan::kDel) + typedKeys("2\r"),
+     {"12"},
      {kPrompt + "12"},
      1,
      0},
     {"cyrillic_letters",
-     typed(kCyrillicWord + "\r"),
-     {kCyrillicWord + "\r\n"},
+     typedKeys(kCyrillicWord + "\r"),
+     {kCyrillicWord},
      {kPrompt + kCyrillicWord},
      1,
      0},
     {"at_most_126_characters",
-     typed(std::string(130, 'x') + "\r"),
-     {std::string(126, 'x') + "\r\n"},
+     typedKeys(std::string(130, 'x') + "\r"),
+     {std::string(126, 'x')},
      {kPrompt + k37, std::string(80, 'x'), std::string(9, 'x'), ""},
      3,
      0},
     {"full_line_still_edits",
-     typed(std::string(127, 'x') + "\b" + "yz\r"),
-     {std::string(125, 'x') + "y\r\n"},
+     typedKeys(std::string(127, 'x') + "\b" + "yz\r"),
+     {std::string(125, 'x') + "y"},
      {kPrompt + k37, std::string(80, 'x'), std::string(8, 'x') + "y"},
      3,
      0},
@@ -166,14 +138,14 @@ const std::vector<EditCase> kEditCases = {
     // fourth backspace stops at column 0 and the character at the end of the
     // row above stays shown, though it is no longer in the line.
     {"backspace_at_the_left_edge",
-     typed(std::string(40, 'x') + "\b\b\b\b\r"),
-     {std::string(36, 'x') + "\r\n"},
+     typedKeys(std::string(40, 'x') + "\b\b\b\b\r"),
+     {std::string(36, 'x')},
      {kPrompt + k37, "", ""},
      2,
      0},
     {"esc_on_a_wrapped_line",
-     typed(std::string(40, 'x') + "\x1b" + "5\r"),
-     {"5\r\n"},
+     typedKeys(std::string(40, 'x') + "\x1b" + "5\r"),
+     {"5"},
      {kPrompt + k37, "5", ""},
      2,
      0},
@@ -201,10 +173,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, LineEditorTable, ::testing::ValuesIn(kEditCases),
                          [](const auto& info) { return info.param.name; });
 
 TEST(LineEditor, EndOfKeysEndsTheLineOnce) {
-  ScriptedKeys keys(typed("12"));
+  ScriptedKeys keys(typedKeys("12"));
   ModelScreen screen;
   LineEditor editor;
-  EXPECT_EQ(editor.readLine(keys, screen), "12\r\n");
+  EXPECT_EQ(editor.readLine(keys, screen), "12");
   EXPECT_EQ(screen.model.row(), 1);
   EXPECT_EQ(screen.model.column(), 0);
   EXPECT_EQ(editor.readLine(keys, screen), std::nullopt);
@@ -212,7 +184,7 @@ TEST(LineEditor, EndOfKeysEndsTheLineOnce) {
 }
 
 TEST(LineEditor, EndOfKeysOnAnEmptyLineHandsOverNothing) {
-  ScriptedKeys keys(typed("ab\x1b"));
+  ScriptedKeys keys(typedKeys("ab\x1b"));
   ModelScreen screen;
   LineEditor editor;
   EXPECT_EQ(editor.readLine(keys, screen), std::nullopt);

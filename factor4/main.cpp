@@ -24,7 +24,7 @@ int main() {
   session.clearScreen();
 
   // 2. The prompt, with no line end.
-  session.statement(dialogue::kPrompt);
+  session.write(dialogue::kPrompt);
 
   // 3. Read N from the typed lines.
   factor4::EditedLines lines(session);
@@ -43,7 +43,7 @@ int main() {
   }
 
   // 5. The wait line.
-  session.statement(factor4::withLineEnd(dialogue::kWaitLine));
+  session.write(factor4::withLineEnd(dialogue::kWaitLine));
 
   // 6. Clear the table.
   core::clearFactorTable(table);
@@ -78,10 +78,10 @@ int main() {
   }
 
   // 12. The end line.
-  session.statement(factor4::withLineEnd(dialogue::kEndLine));
+  session.write(factor4::withLineEnd(dialogue::kEndLine));
 
   // 13. One key, no echo; the end of input counts as a key.
-  session.nextKey();
+  session.readKey();
 
   // 14. End with exit status 0; the screen stays as it is.
   session.end(0);

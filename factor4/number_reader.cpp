@@ -134,7 +134,7 @@ NumberRead convertItem(std::string_view item) {
   return {NumberRead::Outcome::Number, static_cast<float>(value)};
 }
 
-NumberRead readNumber(LineSource& lines) {
+NumberRead readNumber(console::LineSource& lines) {
   const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
   for (;;) {
     const std::optional<std::string> line = lines.nextLine();

@@ -7,19 +7,11 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
-#include <string>
 #include <string_view>
 
-namespace factor4 {
+#include "console/line_source.hpp"
 
-// Where the reader takes its typed lines from.
-class LineSource {
- public:
-  virtual ~LineSource() = default;
-  // The next typed line with its CR LF; nullopt when no line can come any more.
-  virtual std::optional<std::string> nextLine() = 0;
-};
+namespace factor4 {
 
 // What the reader made of the input: a number, or which failure.
 struct NumberRead {
@@ -41,6 +33,6 @@ NumberRead convertItem(std::string_view item);
 // Reads one number: skips codes 0 to 32 across lines, converts the first
 // kItemLength characters of the item that follows and drops the rest of its
 // line. Input that ends before any item reads as the number 0.
-NumberRead readNumber(LineSource& lines);
+NumberRead readNumber(console::LineSource& lines);
 
 }  // namespace factor4

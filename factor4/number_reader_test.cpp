@@ -10,27 +10,14 @@
 #include <cmath>
 #include <vector>
 
+#include "console/testing/doubles.hpp"
+
 namespace factor4 {
 namespace {
 
 using Outcome = NumberRead::Outcome;
 
-// Hands over the given lines, then ends; counts how many it gave.
-class ScriptedLines : public LineSource {
- public:
-  explicit ScriptedLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-  std::optional<std::string> nextLine() override {
-    if (given_ == lines_.size()) {
-      return std::nullopt;
-    }
-    return lines_[given_++];
-  }
-  std::size_t given() const { return given_; }
-
- private:
-  std::vector<std::string> lines_;
-  std::size_t given_ = 0;
-};
+using console::testing::ScriptedLines;
 
 struct ReadCase {
   std::string typed;  // one line, without its CR LF
@@ -143,7 +130,7 @@ class ReadNumberTable : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadNumberTable, TypedLine) {
   const ReadCase& c = GetParam();
-  ScriptedLines lines({c.typed + "\r\n"});
+  ScriptedLines lines({c.typed});
   const NumberRead r = readNumber(lines);
   ASSERT_EQ(r.outcome, c.outcome);
   if (c.outcome == Outcome::Number) {
@@ -155,26 +142,26 @@ TEST_P(ReadNumberTable, TypedLine) {
 INSTANTIATE_TEST_SUITE_P(Lines, ReadNumberTable, ::testing::ValuesIn(kReadCases));
 
 TEST(ReadNumber, SkipsBlankLinesAndReadsNoFurther) {
-  ScriptedLines lines({"\r\n", "   \t \r\n", "  42 7\r\n", "13\r\n"});
+  ScriptedLines lines({"", "   \t ", "  42 7", "13"});
   const NumberRead r = readNumber(lines);
   EXPECT_EQ(r.outcome, Outcome::Number);
   EXPECT_EQ(r.N, 42.0f);
-  EXPECT_EQ(lines.given(), 3u);
+  EXPECT_EQ(lines.taken(), 3u);
 }
 
 TEST(ReadNumber, EndOfInputBeforeAnyItemReadsAsZero) {
-  ScriptedLines lines({"  \r\n"});
+  ScriptedLines lines({"  "});
   const NumberRead r = readNumber(lines);
   EXPECT_EQ(r.outcome, Outcome::Number);
   EXPECT_EQ(r.N, 0.0f);
-  EXPECT_EQ(lines.given(), 1u);
+  EXPECT_EQ(lines.taken(), 1u);
 }
 
-TEST(ReadNumber, LineEndCharactersEndTheItem) {
+TEST(ReadNumber, ControlCharactersEndTheItem) {
   // A control character below 33 inside the line ends the item like a blank.
   ScriptedLines lines(
       {"12\x01"
-       "5\r\n"});
+       "5"});
   EXPECT_EQ(readNumber(lines).N, 12.0f);
 }
 

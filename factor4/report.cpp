@@ -70,9 +70,9 @@ std::optional<std::int16_t> roundedToInt16(float v) {
   return static_cast<std::int16_t>(*rounded);
 }
 
-std::optional<FatalError> writePrimeList(StatementSink& out, const Table& table,
+std::optional<FatalError> writePrimeList(console::TextScreen& out, const Table& table,
                                          std::int16_t slots) {
-  out.statement(withLineEnd(dialogue::kPrimeHeading));
+  out.write(withLineEnd(dialogue::kPrimeHeading));
   for (int k = 1; k <= slots; ++k) {
     if (!table.holds(k)) {
       return fatal::kSlotOutOfRange;
@@ -82,14 +82,14 @@ std::optional<FatalError> writePrimeList(StatementSink& out, const Table& table,
     if (!text) {
       return fatal::kPrimeRounding;
     }
-    out.statement(*text);
+    out.write(*text);
   }
-  out.statement(kLineEnd);
+  out.write(kLineEnd);
   return std::nullopt;
 }
 
-std::optional<FatalError> writePairList(StatementSink& out, float N, std::int16_t S) {
-  out.statement(withLineEnd(dialogue::kPairHeading));
+std::optional<FatalError> writePairList(console::TextScreen& out, float N, std::int16_t S) {
+  out.write(withLineEnd(dialogue::kPairHeading));
   std::optional<FatalError> failure;
   core::forEachCofactorPair<core::Factor4Profile>(N, S, [&](std::int16_t i, float q) {
     if (failure) {
@@ -100,12 +100,12 @@ std::optional<FatalError> writePairList(StatementSink& out, float N, std::int16_
       failure = fatal::kPairRounding;
       return;
     }
-    out.statement(*text);
+    out.write(*text);
   });
   if (failure) {
     return failure;
   }
-  out.statement(kLineEnd);
+  out.write(kLineEnd);
   return std::nullopt;
 }
 

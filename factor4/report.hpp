@@ -1,7 +1,7 @@
 // The output of factor4: the whole-number writer, the two lists of the
 // report (prime factors and co-factor pairs) as runs of entries, and the text
-// of the fatal error report. Every write statement goes to a StatementSink as
-// one piece, so that it is shown when it is complete and the program can act
+// of the fatal error report. Every write statement goes to the TextScreen as
+// one write, so that it is shown when it is complete and the program can act
 // on Ctrl-Break after each one.
 #pragma once
 
@@ -10,19 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "console/text_screen.hpp"
 #include "core/factor_core.hpp"
 
 namespace factor4 {
 
 using Table = core::FactorTable<core::Factor4Profile>;
-
-// Where the program's write statements go.
-class StatementSink {
- public:
-  virtual ~StatementSink() = default;
-  // Shows one write statement (CP866 bytes, CR LF for a line end) at the cursor.
-  virtual void statement(std::string_view cp866) = 0;
-};
 
 // A fatal error: the code (also the exit status) and the place it stands for.
 struct FatalError {
@@ -59,12 +52,12 @@ std::optional<std::int16_t> roundedToInt16(float v);
 // Writes the prime heading, the entries "p ^ e" + five blanks of slots 1 to
 // `slots`, and the list end; the error when a slot number is outside the
 // table or a value does not round to 32 bits.
-std::optional<FatalError> writePrimeList(StatementSink& out, const Table& table,
+std::optional<FatalError> writePrimeList(console::TextScreen& out, const Table& table,
                                          std::int16_t slots);
 
 // Writes the pair heading, the entries "i * q" + five blanks as the pair walk
 // of N up to S hands them over, and the list end; the error when a co-factor
 // does not round to 32 bits (no further entry is written then).
-std::optional<FatalError> writePairList(StatementSink& out, float N, std::int16_t S);
+std::optional<FatalError> writePairList(console::TextScreen& out, float N, std::int16_t S);
 
 }  // namespace factor4

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "console/cp866_text.hpp"
-#include "dialogue/texts.hpp"
 #include "console/screen_model.hpp"
+#include "dialogue/texts.hpp"
 
 namespace factor4 {
 namespace {
@@ -65,12 +65,15 @@ TEST(FatalReport, CodeInThreeDigitsAndTheLocation) {
 }
 
 // Records every statement and shows it on a screen model.
-class RecordingSink : public StatementSink {
+class RecordingSink : public console::TextScreen {
  public:
-  void statement(std::string_view cp866) override {
+  void write(std::string_view cp866) override {
     statements.emplace_back(cp866);
     model.write(cp866);
   }
+  void lineEnd() override { write("\r\n"); }
+  void cursorLeft() override { model.cursorLeft(); }
+  int cursorColumn() const override { return model.column(); }
   std::vector<std::string> statements;
   console::ScreenModel model;
 };

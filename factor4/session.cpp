@@ -4,8 +4,10 @@
 namespace factor4 {
 namespace {
 
-constexpr console::Settings kSettings{console::ScreenTarget::Direct, console::InterruptKey::Break,
-                                      25, true};
+constexpr console::Settings kSettings{.screen = console::ScreenTarget::Direct,
+                                      .interrupt = console::InterruptKey::Break,
+                                      .scrollRows = 25,
+                                      .rawKeysFromStart = true};
 constexpr int kBreakStatus = 255;
 
 }  // namespace
@@ -17,21 +19,40 @@ void Session::clearScreen() {
   actOnBreak();
 }
 
-void Session::statement(std::string_view cp866) {
+void Session::write(std::string_view cp866) {
   console_.write(cp866);
   actOnBreak();
 }
 
-void Session::echo(std::string_view cp866) {
-  console_.write(cp866);
+void Session::lineEnd() {
+  console_.lineEnd();
   actOnBreak();
 }
 
-std::optional<console::PcKey> Session::nextKey() {
+void Session::cursorLeft() {
+  console_.cursorLeft();
+  actOnBreak();
+}
+
+int Session::cursorColumn() const {
+  return console_.cursorColumn();
+}
+
+std::optional<console::PcKey> Session::readKey() {
   // A Ctrl-Break pressed while waiting comes as a key of code 0 and scan 0.
   const std::optional<console::PcKey> key = console_.readKey();
   actOnBreak();
   return key;
+}
+
+std::optional<console::PcKey> Session::pollKey(std::chrono::milliseconds wait) {
+  const std::optional<console::PcKey> key = console_.pollKey(wait);
+  actOnBreak();
+  return key;
+}
+
+bool Session::keysEnded() const {
+  return console_.keysEnded();
 }
 
 void Session::fail(const FatalError& error) {

@@ -6,6 +6,7 @@
 // key wait as soon as it is pressed.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,19 +18,27 @@
 
 namespace factor4 {
 
-class Session : public StatementSink, public EchoSink, public KeySource {
+class Session : public console::TextScreen, public console::Keyboard {
  public:
   // Takes the terminal: screen written directly, raw keys, Ctrl-C as Ctrl-Break.
   Session();
 
   // Clears the screen in the terminal's default colours, cursor at the top left.
   void clearScreen();
-  // Shows one write statement at the cursor.
-  void statement(std::string_view cp866) override;
-  // Shows the line editor's echo.
-  void echo(std::string_view cp866) override;
+  // Shows one write statement (or a piece of the line editor's echo) at the cursor.
+  void write(std::string_view cp866) override;
+  // Writes a line end.
+  void lineEnd() override;
+  // Moves the cursor one column left.
+  void cursorLeft() override;
+  // The cursor's column.
+  int cursorColumn() const override;
   // Waits for a key (no echo); nullopt when no key can come any more.
-  std::optional<console::PcKey> nextKey() override;
+  std::optional<console::PcKey> readKey() override;
+  // Takes a key waiting or arriving within `wait`.
+  std::optional<console::PcKey> pollKey(std::chrono::milliseconds wait) override;
+  // Whether no key can come any more.
+  bool keysEnded() const override;
 
   // Writes the fatal error report to standard output and ends with its code.
   [[noreturn]] void fail(const FatalError& error);
@@ -44,7 +53,7 @@ class Session : public StatementSink, public EchoSink, public KeySource {
 };
 
 // The typed lines of the line editor, echoed through the session.
-class EditedLines : public LineSource {
+class EditedLines : public console::LineSource {
  public:
   explicit EditedLines(Session& session) : session_(session) {}
   std::optional<std::string> nextLine() override { return editor_.readLine(session_, session_); }
