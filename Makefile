@@ -16,7 +16,7 @@ build:
 
 run: E2E_ARGS = -DFACTOR_REQUIRE_E2E=OFF
 run: build
-	@if [ ! -x $(BUILD)/bin/$(P) ]; then echo "$(P) is not built yet: it does not exist in this version."; exit 1; fi
+	@if [ ! -x $(BUILD)/bin/$(P) ]; then echo "make run: there is no program '$(P)'; the programs are: $$(ls $(BUILD)/bin | tr '\n' ' ')"; exit 2; fi
 	@status=0; ./$(BUILD)/bin/$(P) || status=$$?; echo "[$(P) ended with exit status $$status]"
 
 # The end-to-end tests drive the programs through a real terminal emulator

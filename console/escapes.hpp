@@ -15,6 +15,7 @@
 //   kUpToLastColumn     ESC [ A ESC [ 80 G   one row up, then column 80 (CUU, CHA)
 #pragma once
 
+#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -35,14 +36,21 @@ inline constexpr std::string_view kIndex =
     "D";
 inline constexpr std::string_view kUpToLastColumn = "\x1b[A\x1b[80G";
 
+// The decimal digits of a sequence's parameter.
+inline std::string parameter(int value) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  return std::string(digits, end);
+}
+
 // The DECSTBM sequence that makes rows 1..rows the scrolling region.
 inline std::string scrollRegionSequence(int rows) {
-  return "\x1b[1;" + std::to_string(rows) + "r";
+  return "\x1b[1;" + parameter(rows) + "r";
 }
 
 // The CUP sequence that puts the cursor at row, column (counted from 1).
 inline std::string cursorPositionSequence(int row, int column) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  return "\x1b[" + parameter(row) + ";" + parameter(column) + "H";
 }
 
 }  // namespace console::terminal

@@ -1,21 +1,15 @@
 // factor2's list items and the text-stream conversion of its texts.
 #include "factor2/report.hpp"
 
-#include <charconv>
-
 #include "core/factor_core.hpp"
+#include "dialogue/decimal.hpp"
 
 namespace factor2::report {
 namespace {
 
-constexpr std::string_view kFiveBlanks = "     ";
+using dialogue::decimal;
 
-// The decimal digits of a whole number, a minus sign only when negative.
-std::string decimal(long value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  return std::string(digits, end);
-}
+constexpr std::string_view kFiveBlanks = "     ";
 
 // "%li" of a binary32 value: truncated toward zero to a signed 32-bit number.
 std::string wholePart(float v) {

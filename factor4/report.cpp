@@ -4,6 +4,7 @@
 #include "factor4/report.hpp"
 
 #include "console/cp866_text.hpp"
+#include "dialogue/decimal.hpp"
 #include "dialogue/texts.hpp"
 
 namespace factor4 {
@@ -31,11 +32,10 @@ std::string withLineEnd(std::string_view cp866) {
 }
 
 std::string fatalReportText(const FatalError& error) {
-  const int code = error.code;
+  // The code in three digits, with leading zeros.
+  const std::string digits = dialogue::decimal(error.code % 1000);
   std::string text = "Runtime error ";
-  text += static_cast<char>('0' + code / 100 % 10);
-  text += static_cast<char>('0' + code / 10 % 10);
-  text += static_cast<char>('0' + code % 10);
+  text += std::string(3 - digits.size(), '0') + digits;
   text += " at ";
   text += error.location;
   text += ".";
@@ -48,18 +48,7 @@ std::optional<std::string> wholeNumber(long double v) {
   if (!rounded) {
     return std::nullopt;
   }
-  // Digits of the magnitude, built from the end; 64 bits hold -(-2^31).
-  std::int64_t magnitude = *rounded;
-  const bool negative = magnitude < 0;
-  if (negative) {
-    magnitude = -magnitude;
-  }
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10));
-    magnitude /= 10;
-  } while (magnitude != 0);
-  return negative ? "-" + digits : digits;
+  return dialogue::decimal(*rounded);
 }
 
 std::optional<std::int16_t> roundedToInt16(float v) {
