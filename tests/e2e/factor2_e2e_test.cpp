@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "dialogue_texts.hpp"
+#include "expected_screens.hpp"
 #include "terminal_session.hpp"
 
 namespace e2e {
 namespace {
 
-using namespace dialogue;
+using namespace expected;
 
 // The key pressed at the key wait.
 struct Key {
@@ -41,48 +41,8 @@ void PrintTo(const Dialogue& d, std::ostream* os) {
   *os << d.name;
 }
 
-// The pair line of N by integer arithmetic.
-std::string pairLine(long N) {
-  std::string line;
-  for (long i = 2; i * i <= N; ++i) {
-    if (N % i == 0) {
-      line += std::to_string(i) + " * " + std::to_string(N / i) + "     ";
-    }
-  }
-  return line;
-}
-
-// The screen of a complete run whose input line reads `typed` and whose
-// prime and pair lines are given.
-std::vector<std::string> completeRun(const std::string& typed, const std::string& primeLine,
-                                     const std::string& pairLine) {
-  return {kPrompt + typed, kWait, kPrimes, primeLine, kPairs, pairLine, kEnd};
-}
-
 std::vector<std::string> endedAtRangeCheck(const std::string& typed) {
   return {kPrompt + typed};
-}
-
-// N = 9699690: 34 rows are written, so the 9 first scroll off a 25-row
-// screen; its 84-character prime line wraps in the middle of the last item.
-std::vector<std::string> allRowsOf9699690() {
-  std::vector<std::string> rows{kPrompt + "9699690", kWait, kPrimes};
-  const std::string primeLine =
-      "2 ^ 1     3 ^ 1     5 ^ 1     7 ^ 1     11 ^ 1     13 ^ 1     17 ^ 1     19 ^ 1     ";
-  for (const std::string& r : screenRows(primeLine)) {
-    rows.push_back(r);
-  }
-  rows.push_back(kPairs);
-  for (const std::string& r : screenRows(pairLine(9699690))) {
-    rows.push_back(r);
-  }
-  rows.push_back(kEnd);
-  rows.push_back("");
-  return rows;
-}
-
-std::vector<std::string> last25(const std::vector<std::string>& rows) {
-  return {rows.end() - 25, rows.end()};
 }
 
 const Key kEnter{"\r"}, kEscape{"\x1b"}, kLetterA{"a"}, kLetterZ{"z"};
@@ -120,7 +80,11 @@ std::vector<Dialogue> dialogues() {
        {kPrompt + "9999999", kWait, kPrimes, "3 ^ 2     239 ^ 1     4649 ^ 1", kPairs,
         "3 * 3333333     9 * 1111111     239 * 41841     717 * 13947     2151 * 4649", "", kEnd},
        122},
-      {"N = 9699690 scrolls the screen", {"9699690\r"}, kEnter, last25(allRowsOf9699690()), 13},
+      {"N = 9699690 scrolls the screen",
+       {"9699690\r"},
+       kEnter,
+       lastRows(allRowsOf9699690(), 25),
+       13},
       {"12abc is read as 12 and abc never",
        {"12abc\r"},
        kLetterZ,
@@ -245,10 +209,10 @@ TEST(Factor2Signals, KeyboardSignalsEndTheRunWithTheTerminalRestored) {
     bool atKeyWait;     // the signal key comes at the key wait instead
     const char* key;
     int signal;
-    std::vector<std::string> screen;
+    std::vector<std::string> screen;  // down to the cursor's row, at whose start it stands
   };
   const Case cases[] = {
-      {"Ctrl-C at the prompt", "12", false, "\x03", SIGINT, {kPrompt + "12^C"}},
+      {"Ctrl-C at the prompt", "12", false, "\x03", SIGINT, {kPrompt + "12^C", ""}},
       {"Ctrl-C at the key wait", "12\r", true, "\x03", SIGINT,
        completeRun("12", "2 ^ 2     3 ^ 1", "2 * 6     3 * 4")},
   };
@@ -269,7 +233,7 @@ TEST(Factor2Signals, KeyboardSignalsEndTheRunWithTheTerminalRestored) {
     std::vector<std::string> expected = c.screen;
     expected.resize(25);
     EXPECT_EQ(s.rows(), expected) << c.name << s.dump();
-    EXPECT_EQ(s.cursor(), (std::pair{static_cast<int>(c.screen.size()), 0})) << c.name;
+    EXPECT_EQ(s.cursor(), (std::pair{static_cast<int>(c.screen.size()) - 1, 0})) << c.name;
     EXPECT_TRUE(s.terminalRestored()) << c.name << ": " << s.settingsChange();
   }
 }
@@ -340,18 +304,6 @@ TEST(Factor2WideWindow, RowsAfterALongInputLineStandWhereThePcPutsThem) {
   expected.insert(expected.begin() + 1, "");  // the PC's second row of the input line
   expected.resize(25);
   EXPECT_EQ(s.rows(), expected) << s.dump();
-}
-
-struct RedirectedCase {
-  const char* name;
-  std::string input;
-  std::string output;
-  std::string errors;
-  int status;
-};
-
-void PrintTo(const RedirectedCase& c, std::ostream* os) {
-  *os << c.name;
 }
 
 class Factor2Redirected : public ::testing::TestWithParam<RedirectedCase> {};
@@ -451,18 +403,26 @@ TEST(Factor2PipedBesideATerminal, ReadsTheKeyFromTheTerminal) {
 }
 
 // A key typed while the wait line is up waits unseen, as in a keyboard buffer:
-// the lists stand where they belong, and that key ends the final wait.
+// the lists stand where they belong, and that key ends the final wait. The end
+// line must not be on the screen yet when the key has arrived (else the search
+// was over before it, on a loaded machine, and the run is tried again).
 TEST(Factor2TypeAhead, AKeyTypedDuringTheComputationIsNotEchoed) {
-  TerminalSession s(PROGRAM_PATH);
-  ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
-  s.type("9999991\r");
-  ASSERT_TRUE(s.waitForText(kWait)) << s.dump();
-  s.type("x");
-  EXPECT_EQ(s.waitExit(), 'x') << s.dump();
-  std::vector<std::string> expected = completeRun("9999991", "9999991 ^ 1", "");
-  expected.resize(25);
-  EXPECT_EQ(s.rows(), expected) << s.dump();
-  EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+  constexpr int kAttempts = 5;
+  bool duringSearch = false;
+  for (int attempt = 0; attempt < kAttempts && !duringSearch; ++attempt) {
+    TerminalSession s(PROGRAM_PATH);
+    ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
+    s.type("9999991\r");
+    ASSERT_TRUE(s.waitForText(kWait)) << s.dump();
+    s.type("x");
+    duringSearch = !s.showsNow(kEnd);
+    EXPECT_EQ(s.waitExit(), 'x') << s.dump();
+    std::vector<std::string> expected = completeRun("9999991", "9999991 ^ 1", "");
+    expected.resize(25);
+    EXPECT_EQ(s.rows(), expected) << s.dump();
+    EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+  }
+  EXPECT_TRUE(duringSearch) << "the key never came during the search";
 }
 
 }  // namespace

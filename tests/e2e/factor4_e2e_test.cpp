@@ -12,21 +12,26 @@
 #include <string>
 #include <vector>
 
-#include "dialogue_texts.hpp"
+#include "expected_screens.hpp"
 #include "terminal_session.hpp"
 
 namespace e2e {
 namespace {
 
-using dialogue::afterAnOldColouredScreen;
-using dialogue::firstRowsTrimmed;
-using dialogue::kEnd;
-using dialogue::kPairs;
-using dialogue::kPrimes;
-using dialogue::kPrompt;
-using dialogue::kWait;
-using dialogue::screenRows;
-using dialogue::trimmed;
+using expected::afterAnOldColouredScreen;
+using expected::allRowsOf9699690;
+using expected::completeRun;
+using expected::firstRowsTrimmed;
+using expected::kEnd;
+using expected::kPairs;
+using expected::kPrimes;
+using expected::kPrompt;
+using expected::kWait;
+using expected::matchesWithLocation;
+using expected::pairRun;
+using expected::RedirectedCase;
+using expected::screenRows;
+using expected::trimmed;
 
 // A fatal error report row: the location's digits are the program's choice.
 std::string report(int code) {
@@ -48,12 +53,6 @@ void PrintTo(const Dialogue& d, std::ostream* os) {
   *os << d.name;
 }
 
-// The screen of a complete run: typed input, the two runs of entries, the end line.
-std::vector<std::string> completeRun(const std::string& typed, const std::string& primeRun,
-                                     const std::string& pairRun) {
-  return {kPrompt + typed, kWait, kPrimes, primeRun, kPairs, pairRun, kEnd, ""};
-}
-
 // The screen of a run that ends at the range check.
 std::vector<std::string> outOfRange(const std::string& typed) {
   return {kPrompt + typed, ""};
@@ -62,33 +61,6 @@ std::vector<std::string> outOfRange(const std::string& typed) {
 // The screen of a run that ends with a fatal error report.
 std::vector<std::string> fatalRun(const std::string& typed, int code) {
   return {kPrompt + typed, report(code), ""};
-}
-
-// The pair run of N by integer arithmetic.
-std::string pairRun(long N) {
-  std::string run;
-  for (long i = 2; i * i <= N; ++i) {
-    if (N % i == 0) {
-      run += std::to_string(i) + " * " + std::to_string(N / i) + "     ";
-    }
-  }
-  return run;
-}
-
-// Every row N = 9699690 writes, 34 with the cursor's: 9 scroll off the top.
-std::vector<std::string> allRowsOf9699690() {
-  std::vector<std::string> rows{kPrompt + "9699690", kWait, kPrimes};
-  for (const std::string& r : screenRows("2 ^ 1     3 ^ 1     5 ^ 1     7 ^ 1     11 ^ 1     13 ^ "
-                                         "1     17 ^ 1     19 ^ 1     ")) {
-    rows.push_back(r);
-  }
-  rows.push_back(kPairs);
-  for (const std::string& r : screenRows(pairRun(9699690))) {
-    rows.push_back(r);
-  }
-  rows.push_back(kEnd);
-  rows.push_back("");
-  return rows;
 }
 
 const std::string k12Primes = "2 ^ 2     3 ^ 1     ";
@@ -229,35 +201,12 @@ std::vector<Dialogue> dialogues() {
   };
 }
 
-// Compares a written text with the expected one, where "hhhh:hhhh" stands for
-// a location of two groups of four uppercase hexadecimal digits.
-bool rowMatches(const std::string& row, const std::string& expected) {
-  const std::string placeholder = "hhhh:hhhh";
-  const std::size_t at = expected.find(placeholder);
-  if (at == std::string::npos) {
-    return row == expected;
-  }
-  if (row.size() != expected.size() || row.compare(0, at, expected, 0, at) != 0 ||
-      row.compare(at + placeholder.size(), std::string::npos, expected, at + placeholder.size(),
-                  std::string::npos) != 0) {
-    return false;
-  }
-  for (std::size_t k = 0; k < placeholder.size(); ++k) {
-    const char c = row[at + k];
-    const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-    if (k == 4 ? c != ':' : !hex) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // Checks all 25 rows as written, the cursor at column 0 below the last row,
 // the cleared screen's colours and the terminal settings.
 void expectScreen(const TerminalSession& s, const std::vector<std::string>& screen) {
   for (int r = 0; r < 25; ++r) {
     const std::string expected = r < static_cast<int>(screen.size()) ? screen[r] : "";
-    EXPECT_TRUE(rowMatches(s.writtenRow(r), expected))
+    EXPECT_TRUE(matchesWithLocation(s.writtenRow(r), expected))
         << "row " << r << ": \"" << s.writtenRow(r) << "\", expected \"" << expected << "\"\n"
         << s.dump();
   }
@@ -329,15 +278,23 @@ TEST(Factor4Break, DuringTheSearchOfALargePrime) {
 
 // Ctrl-Z and Ctrl-\ pressed during the search neither stop nor end the
 // process: they wait unseen like any key typed ahead, the report stands where
-// it belongs, and the first of them is the key of the final wait.
+// it belongs, and the first of them is the key of the final wait. The end line
+// must not be on the screen yet when the keys have arrived (else the search
+// was over before them, and the run is tried again).
 TEST(Factor4TypeAhead, SuspendAndQuitKeysDuringTheSearchAreKeys) {
-  TerminalSession s(PROGRAM_PATH);
-  startTyping(s);
-  s.type("9999991\r");
-  ASSERT_TRUE(s.waitForText(kWait)) << s.dump();
-  s.type("\x1a\x1c");
-  EXPECT_EQ(s.waitExit(), 0) << s.dump();
-  expectScreen(s, completeRun("9999991", "9999991 ^ 1     ", ""));
+  constexpr int kAttempts = 5;
+  bool duringSearch = false;
+  for (int attempt = 0; attempt < kAttempts && !duringSearch; ++attempt) {
+    TerminalSession s(PROGRAM_PATH);
+    startTyping(s);
+    s.type("9999991\r");
+    ASSERT_TRUE(s.waitForText(kWait)) << s.dump();
+    s.type("\x1a\x1c");
+    duringSearch = !s.showsNow(kEnd);
+    EXPECT_EQ(s.waitExit(), 0) << s.dump();
+    expectScreen(s, completeRun("9999991", "9999991 ^ 1     ", ""));
+  }
+  EXPECT_TRUE(duringSearch) << "the keys never came during the search";
 }
 
 // Stopped from outside (the keyboard's Ctrl-Z is only a key), the program hands
@@ -429,7 +386,7 @@ TEST_P(Factor4BesideATerminal, ScreenDirectReportOnStandardOutput) {
   }
   EXPECT_EQ(s.waitExit(), c.status) << s.dump();
   expectScreen(s, c.screen);
-  EXPECT_TRUE(rowMatches(s.capturedOutput(), c.output)) << s.capturedOutput();
+  EXPECT_TRUE(matchesWithLocation(s.capturedOutput(), c.output)) << s.capturedOutput();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -455,23 +412,11 @@ INSTANTIATE_TEST_SUITE_P(
       return "case" + std::to_string(info.index);
     });
 
-using dialogue::kEnd866;
-using dialogue::kPairs866;
-using dialogue::kPrimes866;
-using dialogue::kPrompt866;
-using dialogue::kWait866;
-
-struct RedirectedCase {
-  const char* name;
-  std::string input;
-  std::string output;  // "hhhh:hhhh" stands for the location of a fatal error report
-  int status;
-};
-
-// Names a case in failure messages.
-void PrintTo(const RedirectedCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using expected::kEnd866;
+using expected::kPairs866;
+using expected::kPrimes866;
+using expected::kPrompt866;
+using expected::kWait866;
 
 class Factor4Redirected : public ::testing::TestWithParam<RedirectedCase> {};
 
@@ -483,8 +428,8 @@ TEST_P(Factor4Redirected, WritesExactlyTheCp866Bytes) {
   const RedirectedCase& c = GetParam();
   const RedirectedResult r = runRedirected({PROGRAM_PATH}, c.input);
   EXPECT_EQ(r.status, c.status);
-  EXPECT_TRUE(rowMatches(r.output, c.output)) << r.output;
-  EXPECT_EQ(r.errors, "");
+  EXPECT_TRUE(matchesWithLocation(r.output, c.output)) << r.output;
+  EXPECT_EQ(r.errors, c.errors);
 }
 
 const std::string kRunOf12 = kPrompt866 + "12\r\n" + kWait866 + kPrimes866 +
@@ -494,13 +439,13 @@ const std::string kRunOf12 = kPrompt866 + "12\r\n" + kWait866 + kPrimes866 +
 INSTANTIATE_TEST_SUITE_P(
     Factor4, Factor4Redirected,
     ::testing::Values(
-        RedirectedCase{"12, then the end of input", "12\n", kRunOf12, 0},
-        RedirectedCase{"12 and a key", "12\ra", kRunOf12, 0},
-        RedirectedCase{"12 without a line end", "12", kRunOf12, 0},
-        RedirectedCase{"no input at all", "", kPrompt866 + "\r\n", 0},
-        RedirectedCase{"blank lines, then the end", "\n  \n", kPrompt866 + "\r\n  \r\n\r\n", 0},
+        RedirectedCase{"12, then the end of input", "12\n", kRunOf12, "", 0},
+        RedirectedCase{"12 and a key", "12\ra", kRunOf12, "", 0},
+        RedirectedCase{"12 without a line end", "12", kRunOf12, "", 0},
+        RedirectedCase{"no input at all", "", kPrompt866 + "\r\n", "", 0},
+        RedirectedCase{"blank lines, then the end", "\n  \n", kPrompt866 + "\r\n  \r\n\r\n", "", 0},
         RedirectedCase{"malformed", "abc\n",
-                       kPrompt866 + "abc\r\nRuntime error 106 at hhhh:hhhh.\r\n", 106}),
+                       kPrompt866 + "abc\r\nRuntime error 106 at hhhh:hhhh.\r\n", "", 106}),
     [](const ::testing::TestParamInfo<RedirectedCase>& info) {
       return "case" + std::to_string(info.index);
     });

@@ -546,6 +546,12 @@ bool TerminalSession::waitForText(std::string_view utf8, Millis timeout) {
   return waitUntil(seen, timeout, timeout);
 }
 
+bool TerminalSession::showsNow(std::string_view utf8) {
+  while (pump(Millis{0})) {
+  }
+  return waitForText(utf8, Millis{0});
+}
+
 bool TerminalSession::waitForCursor(int row, int col, Millis timeout) {
   const auto there = [&] { return cursor() == std::pair{row, col}; };
   return waitUntil(there, timeout, timeout);

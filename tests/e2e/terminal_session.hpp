@@ -101,6 +101,10 @@ class TerminalSession {
   // Waits until some screen row contains `utf8` (within one row, trailing
   // blanks count); false when it did not come in time or can no longer come.
   bool waitForText(std::string_view utf8, Millis timeout = kWaitTimeout);
+  // Takes in the output the terminal holds at this moment, without waiting for
+  // more, and says whether some row then contains `utf8`: right after `type`,
+  // false proves that the text was not written before the keys arrived.
+  bool showsNow(std::string_view utf8);
   // Waits until the cursor stands at (row, col), counted from 0.
   bool waitForCursor(int row, int col, Millis timeout = kWaitTimeout);
   // Waits until the terminal has given no output for `quiet`; true also when
