@@ -65,9 +65,10 @@ TEST(Cp866, CompileTimeTextsAgreeWithTheTable) {
       cp866("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя 09:");
   EXPECT_EQ(alphabet.view(),
             utf8ToCp866("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя 09:"));
-  constexpr auto mixed = cp866("! ЖДИТЕ ! ёЁ: 12");
-  EXPECT_EQ(mixed.size, 16u);
-  EXPECT_EQ(cp866ToUtf8(mixed), "! ЖДИТЕ ! ёЁ: 12");
+  constexpr auto mixed = cp866("! ЖДИТЕ ! ёЁ: 12 ╔═╗░№");
+  EXPECT_EQ(mixed.size, 22u);
+  EXPECT_EQ(mixed.view().substr(17), "\xc9\xcd\xbb\xb0\xfc");
+  EXPECT_EQ(cp866ToUtf8(mixed), "! ЖДИТЕ ! ёЁ: 12 ╔═╗░№");
 }
 
 TEST(Utf8, DecodesAndRejects) {

@@ -1,11 +1,13 @@
 // CP866 texts written in the source as readable UTF-8 literals and converted
-// at compile time, so that a program stores exactly the CP866 bytes it writes.
-// Only ASCII and the Russian letters are accepted; any other character makes
-// the conversion fail to compile.
+// at compile time with the code page's one table, so that a program stores
+// exactly the CP866 bytes it writes. A character that CP866 lacks makes the
+// conversion fail to compile.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
+
+#include "console/cp866_table.hpp"
 
 namespace console {
 
@@ -18,26 +20,7 @@ struct Cp866Text {
   constexpr operator std::string_view() const { return view(); }
 };
 
-namespace detail {
-// The CP866 code of a Unicode letter of the Russian alphabet, or -1.
-constexpr int cp866OfCyrillic(unsigned cp) {
-  if (cp >= 0x410 && cp <= 0x43F) {
-    return int(cp - 0x410 + 0x80);  // А..Я, а..п
-  }
-  if (cp >= 0x440 && cp <= 0x44F) {
-    return int(cp - 0x440 + 0xE0);  // р..я
-  }
-  if (cp == 0x401) {
-    return 0xF0;  // Ё
-  }
-  if (cp == 0x451) {
-    return 0xF1;  // ё
-  }
-  return -1;
-}
-}  // namespace detail
-
-// Converts a UTF-8 literal of ASCII and Russian letters to its CP866 bytes.
+// Converts a UTF-8 literal of characters that CP866 has to its CP866 bytes.
 template <std::size_t N>
 consteval Cp866Text<N> cp866(const char (&utf8)[N]) {
   Cp866Text<N> out;
@@ -49,16 +32,21 @@ consteval Cp866Text<N> cp866(const char (&utf8)[N]) {
       ++i;
       continue;
     }
-    if ((b & 0xE0) != 0xC0 || i + 2 >= N) {
-      throw "only ASCII and Russian letters have a CP866 form here";
+    // Two- and three-byte forms cover every character of the upper half.
+    const std::size_t length = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 0;
+    if (length == 0 || i + length >= N) {
+      throw "not a character that CP866 has";
     }
-    const unsigned cp = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-    const int code = detail::cp866OfCyrillic(cp);
+    char32_t cp = b & (length == 2 ? 0x1Fu : 0x0Fu);
+    for (std::size_t k = 1; k < length; ++k) {
+      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+    }
+    const int code = cp866UpperCode(cp);
     if (code < 0) {
-      throw "only ASCII and Russian letters have a CP866 form here";
+      throw "not a character that CP866 has";
     }
     out.bytes[out.size++] = static_cast<char>(code);
-    i += 2;
+    i += length;
   }
   return out;
 }
