@@ -45,25 +45,6 @@ char32_t cp866Glyph(std::uint8_t code) {
   return cp866ToUnicode(code);
 }
 
-std::optional<std::uint8_t> glyphToCp866(char32_t ch) {
-  if (ch >= 0x20 && ch < 0x7F) {
-    return static_cast<std::uint8_t>(ch);
-  }
-  if (ch == kDeleteGlyph) {
-    return std::uint8_t{0x7F};
-  }
-  for (std::size_t i = 1; i < kControlGlyphs.size(); ++i) {
-    if (kControlGlyphs[i] == ch) {
-      return static_cast<std::uint8_t>(i);
-    }
-  }
-  const int code = cp866UpperCode(ch);
-  if (code < 0) {
-    return std::nullopt;
-  }
-  return static_cast<std::uint8_t>(code);
-}
-
 void appendUtf8(std::string& out, char32_t ch) {
   auto byte = [&out](char32_t v) { out.push_back(static_cast<char>(v)); };
   if (ch < 0x80) {

@@ -22,10 +22,6 @@ std::optional<std::uint8_t> unicodeToCp866(char32_t ch);
 // the control codes 1..31 and 127 show their PC glyphs and 0 shows a blank.
 char32_t cp866Glyph(std::uint8_t code);
 
-// The CP866 code whose screen glyph is the character (the inverse of
-// cp866Glyph; a blank gives 32, never 0).
-std::optional<std::uint8_t> glyphToCp866(char32_t ch);
-
 // Appends the UTF-8 form of a Unicode character (below 0x110000) to out.
 void appendUtf8(std::string& out, char32_t ch);
 
