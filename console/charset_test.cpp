@@ -1,0 +1,68 @@
+// The terminal character sets against known bytes of each code page: the
+// glyph bytes of a few CP866 cells, a typed letter back to CP866, the
+// replacement of what a code page lacks, and the fall-back to UTF-8.
+#include "console/charset.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace console {
+namespace {
+
+// The bytes that show a run of CP866 cells.
+std::string shown(const TerminalCharset& charset, std::string_view cp866) {
+  std::string out;
+  for (char c : cp866) {
+    charset.appendGlyph(out, static_cast<std::uint8_t>(c));
+  }
+  return out;
+}
+
+// "Жё" and "═" as CP866 cells.
+const std::string kZheYo = "\x86\xf1";
+const std::string kDoubleLine = "\xcd";
+
+TEST(TerminalCharset, SingleByteCodePagesShowAndReadTheirOwnBytes) {
+  struct Case {
+    const char* codeset;
+    std::string zheYo;       // the bytes of "Жё"
+    std::string doubleLine;  // the bytes of "═", or the replacement
+    std::uint8_t typedZhe;   // the byte the terminal sends for "Ж"
+  };
+  const Case cases[] = {
+      {"KOI8-R", "\xf6\xa3", "\xa0", 0xf6}, {"KOI8-U", "\xf6\xa3", "\xa0", 0xf6},
+      {"CP1251", "\xc6\xb8", "?", 0xc6},    {"ISO-8859-5", "\xb6\xf1", "?", 0xb6},
+      {"IBM866", "\x86\xf1", "\xcd", 0x86},
+  };
+  for (const Case& c : cases) {
+    const TerminalCharset charset = TerminalCharset::forCodeset(c.codeset);
+    ASSERT_FALSE(charset.isUtf8()) << c.codeset;
+    EXPECT_EQ(shown(charset, kZheYo), c.zheYo) << c.codeset;
+    EXPECT_EQ(shown(charset, kDoubleLine), c.doubleLine) << c.codeset;
+    EXPECT_EQ(shown(charset, "12 ab"), "12 ab") << c.codeset;
+    EXPECT_EQ(charset.typedByte(c.typedZhe), std::uint8_t{0x86}) << c.codeset;
+    EXPECT_EQ(charset.typedByte('a'), std::uint8_t{'a'}) << c.codeset;
+    // The PC's glyph of a control code is not in any of them; 0 is a blank.
+    EXPECT_EQ(shown(charset, std::string("\x01\0", 2)), "? ") << c.codeset;
+  }
+}
+
+TEST(TerminalCharset, EveryOtherCodesetIsUtf8) {
+  for (const char* codeset : {"UTF-8", "utf8", "ANSI_X3.4-1968", "", "ISO-8859-1", "EUC-JP",
+                              "GB18030", "NO-SUCH-CODESET"}) {
+    const TerminalCharset charset = TerminalCharset::forCodeset(codeset);
+    EXPECT_TRUE(charset.isUtf8()) << codeset;
+    EXPECT_EQ(shown(charset, kZheYo + kDoubleLine + "\x01"), "Жё═☺") << codeset;
+  }
+}
+
+// A byte that CP866 has no character for gives no key.
+TEST(TerminalCharset, BytesWithoutACp866CharacterAreNoKeys) {
+  const TerminalCharset cp1251 = TerminalCharset::forCodeset("CP1251");
+  EXPECT_EQ(cp1251.typedByte(0x80), std::nullopt);        // "Ђ"
+  EXPECT_EQ(cp1251.typedByte(0xa8), std::uint8_t{0xf0});  // "Ё"
+}
+
+}  // namespace
+}  // namespace console
