@@ -8,11 +8,8 @@
 // are numbered as the program's dialogue runs.
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <utility>
 
 #include "console/console.hpp"
-#include "console/line_source.hpp"
 #include "core/factor_core.hpp"
 #include "dialogue/texts.hpp"
 #include "factor1/reader.hpp"
@@ -21,31 +18,6 @@
 namespace {
 
 using Profile = core::Factor1Profile;
-
-// Standard input in the console's line mode, one line at a time.
-class ConsoleLines : public console::LineSource {
- public:
-  explicit ConsoleLines(console::Console& console) : console_(console) {}
-
-  // The next typed line; a last line without a line end still counts.
-  std::optional<std::string> nextLine() override {
-    if (ended_) {
-      return std::nullopt;
-    }
-    console::LineRead line = console_.readLine();
-    if (line.status == console::LineRead::Status::EndOfInput) {
-      ended_ = true;
-      if (line.bytes.empty()) {
-        return std::nullopt;
-      }
-    }
-    return std::move(line.bytes);
-  }
-
- private:
-  console::Console& console_;
-  bool ended_ = false;
-};
 
 // Writes the report of a read that gave no value and ends the run with status 1.
 [[noreturn]] void fail(console::Console& screen, factor1::LineWriter& out,
@@ -61,10 +33,10 @@ core::FactorTable<Profile> table;
 
 int main() {
   using factor1::NumberRead;
-  console::Console screen(
-      console::Settings{console::ScreenTarget::StandardOutput, console::InterruptKey::EndsProcess});
+  console::Console screen(console::Settings{.screen = console::ScreenTarget::StandardOutput,
+                                            .interrupt = console::InterruptKey::EndsProcess});
   factor1::LineWriter out(screen);
-  ConsoleLines lines(screen);
+  console::StandardInputLines lines(screen);
 
   // 1. A line end (from here on the console knows the cursor's column,
   // whatever the shell left on its row), then the prompt, left open.

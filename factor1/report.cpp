@@ -1,9 +1,10 @@
 // factor1's fields, entries, deferred line ends and error report.
 #include "factor1/report.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "dialogue/decimal.hpp"
 
 namespace factor1 {
 namespace {
@@ -20,26 +21,16 @@ std::string inField(std::string_view text, int width) {
 }  // namespace
 
 std::string realField(float v, int width) {
-  if (!std::isfinite(v)) {
+  // Past 10^18 no whole part fits a field of at most 18 characters; below it
+  // the truncation to 64 bits cannot overflow.
+  if (!(std::abs(v) < 1e18f)) {
     return std::string(static_cast<std::size_t>(width), '*');
   }
-  // The whole part of a finite binary32 value has at most 39 digits, and in
-  // fixed notation with no fraction digits to_chars writes it exactly.
-  const double whole = std::trunc(static_cast<double>(v));
-  char digits[48];
-  const auto end =
-      whole == 0.0
-          ? std::to_chars(digits, digits + sizeof digits, 0).ptr
-          : std::to_chars(digits, digits + sizeof digits, whole, std::chars_format::fixed, 0).ptr;
-  std::string text(digits, end);
-  text += '.';
-  return inField(text, width);
+  return inField(dialogue::decimal(static_cast<std::int64_t>(std::trunc(v))) + ".", width);
 }
 
 std::string wholeField(std::int32_t v, int width) {
-  char digits[16];
-  const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-  return inField(std::string_view(digits, static_cast<std::size_t>(end - digits)), width);
+  return inField(dialogue::decimal(v), width);
 }
 
 std::string primeEntry(float prime, float exponent) {
@@ -99,7 +90,7 @@ std::string errorLine(const ReadError& error) {
 std::string errorCodeLine(const ReadError& error) {
   char status[8];
   std::snprintf(status, sizeof status, " %04X", static_cast<unsigned>(error.classNumber & 0xFFFF));
-  return "  Error Code" + inField(std::to_string(error.errorNumber), 5) + ", Status " + status;
+  return "  Error Code" + inField(dialogue::decimal(error.errorNumber), 5) + ", Status " + status;
 }
 
 std::string locationLine(const ReadLocation& location) {

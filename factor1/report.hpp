@@ -20,9 +20,9 @@ inline constexpr auto kStopLine = console::cp866("Stop - Program terminated.");
 inline constexpr std::string_view kPrimeSeparator = " ^ ";
 inline constexpr std::string_view kPairSeparator = " * ";
 
-// A real value in a field of `width`: the digits of its whole part and a
-// decimal point ("0." for a value below 1), right-aligned; `width` asterisks
-// when the text is longer, or the value is not finite.
+// A real value in a field of `width` (1 to 18): the digits of its whole part
+// and a decimal point ("0." for a value below 1), right-aligned; `width`
+// asterisks when the text is longer, or the value is not finite.
 std::string realField(float v, int width);
 
 // A whole number in a field of `width`, right-aligned; `width` asterisks when

@@ -36,8 +36,10 @@ TEST(Fields, RealFieldsAreWholeDigitsAndAPointRightAligned) {
   for (const Case& c : cases) {
     EXPECT_EQ(realField(c.v, c.width), c.text) << c.v << " in " << c.width;
   }
-  // The widest whole part of a binary32 value, written exactly.
-  EXPECT_EQ(realField(FLT_MAX, 41), " 340282346638528859811704183484516925440.");
+  // The widest field: 17 digits fit it, 19 never do.
+  EXPECT_EQ(realField(1e17f, 18), "99999998430674944.");
+  EXPECT_EQ(realField(-1e17f, 18), "******************");
+  EXPECT_EQ(realField(1e18f, 18), "******************");
 }
 
 TEST(Fields, WholeFieldsAreDigitsRightAligned) {

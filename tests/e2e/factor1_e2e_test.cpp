@@ -16,18 +16,24 @@
 #include <utility>
 #include <vector>
 
-#include "dialogue_texts.hpp"
+#include "expected_screens.hpp"
 #include "terminal_session.hpp"
 
 namespace e2e {
 namespace {
 
-using dialogue::kPairs;
-using dialogue::kPrimes;
-using dialogue::kPrompt;
-using dialogue::kWait;
-using dialogue::screenRows;
-using dialogue::trimmed;
+using expected::firstRowsTrimmed;
+using expected::kPairs;
+using expected::kPairs866;
+using expected::kPrimes;
+using expected::kPrimes866;
+using expected::kPrompt;
+using expected::kPrompt866;
+using expected::kWait;
+using expected::kWait866;
+using expected::RedirectedCase;
+using expected::screenRows;
+using expected::trimmed;
 
 const std::string kQuestion = "Введите любую цифру...";
 const std::string kStop = "Stop - Program terminated.";
@@ -339,7 +345,7 @@ TEST(Factor1LongLists, WrapAt80ColumnsAndScroll) {
   const std::size_t gone = all.size() + 1 - 25;
   ASSERT_GE(off.size(), gone);
   EXPECT_EQ(std::vector<std::string>(off.end() - static_cast<long>(gone), off.end()),
-            dialogue::firstRowsTrimmed(all, gone));
+            firstRowsTrimmed(all, gone));
 }
 
 // The shell may leave the cursor after text in its row: the first line end
@@ -410,17 +416,6 @@ TEST(Factor1Signals, CtrlZSuspendsAndTheRunGoesOnAfterFg) {
   EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
 }
 
-struct RedirectedCase {
-  const char* name;
-  std::string input;
-  std::string output;
-  int status;
-};
-
-void PrintTo(const RedirectedCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class Factor1Redirected : public ::testing::TestWithParam<RedirectedCase> {};
 
 // Without a terminal the output is exactly the program's bytes: no echo, CR
@@ -430,13 +425,8 @@ TEST_P(Factor1Redirected, WritesExactlyTheCp866Bytes) {
   const RedirectedResult r = runRedirected({PROGRAM_PATH}, c.input);
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(r.output, c.output);
-  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(r.errors, c.errors);
 }
-
-using dialogue::kPairs866;
-using dialogue::kPrimes866;
-using dialogue::kPrompt866;
-using dialogue::kWait866;
 
 const std::string kQuestion866 =
     "\x82\xa2\xa5\xa4\xa8\xe2\xa5 \xab\xee\xa1\xe3\xee \xe6\xa8\xe4\xe0\xe3...\r\n";
@@ -461,33 +451,34 @@ std::string report866(const std::string& className, int code, const char* status
 INSTANTIATE_TEST_SUITE_P(
     Factor1, Factor1Redirected,
     ::testing::Values(
-        RedirectedCase{"12 and the answer", "12\n5\n", runUpToTheAnswer866(12) + kStop866, 0},
-        RedirectedCase{"CR LF line ends", "12\r\n5\r\n", runUpToTheAnswer866(12) + kStop866, 0},
+        RedirectedCase{"12 and the answer", "12\n5\n", runUpToTheAnswer866(12) + kStop866, "", 0},
+        RedirectedCase{"CR LF line ends", "12\r\n5\r\n", runUpToTheAnswer866(12) + kStop866, "", 0},
         RedirectedCase{"an answer without a line end", "12\n5", runUpToTheAnswer866(12) + kStop866,
-                       0},
+                       "", 0},
         RedirectedCase{"blank lines before each value", "\n \n1\n\n\t\n5\n",
-                       runUpToTheAnswer866(1) + kStop866, 0},
+                       runUpToTheAnswer866(1) + kStop866, "", 0},
         RedirectedCase{"N = 1: the empty pair line", "1\n5\n",
                        kStart866 + kWait866 + kPrimes866 + "    0. ^    0.     \r\n" + kPairs866 +
                            "\r\n" + kQuestion866 + kStop866,
-                       0},
+                       "", 0},
         RedirectedCase{"N = 9699690: lists of 152 and 2540 characters on one line each",
-                       "9699690\n5\n", runUpToTheAnswer866(9699690) + kStop866, 0},
-        RedirectedCase{"out of range", "10000000\n", kStart866 + kStop866, 0},
+                       "9699690\n5\n", runUpToTheAnswer866(9699690) + kStop866, "", 0},
+        RedirectedCase{"out of range", "10000000\n", kStart866 + kStop866, "", 0},
         RedirectedCase{"the end of input before N", "",
-                       kStart866 + report866("Operation", 1298, "0003", kLocationOfN), 1},
+                       kStart866 + report866("Operation", 1298, "0003", kLocationOfN), "", 1},
         RedirectedCase{
             "the end of input before the answer: 12 5 leaves no answer", "12 5\n",
-            runUpToTheAnswer866(12) + report866("Operation", 1298, "0003", kLocationOfAnswer), 1},
+            runUpToTheAnswer866(12) + report866("Operation", 1298, "0003", kLocationOfAnswer), "",
+            1},
         RedirectedCase{"abc", "abc\n",
-                       kStart866 + report866("Data format", 1236, "000E", kLocationOfN), 1},
+                       kStart866 + report866("Data format", 1236, "000E", kLocationOfN), "", 1},
         RedirectedCase{"a line of 133 characters", std::string(133, ' ') + "\n12\n5\n",
-                       kStart866 + report866("Data format", 1273, "000E", kLocationOfN), 1},
+                       kStart866 + report866("Data format", 1273, "000E", kLocationOfN), "", 1},
         RedirectedCase{"a line of 132 characters", "12" + std::string(130, ' ') + "\n5\n",
-                       runUpToTheAnswer866(12) + kStop866, 0},
+                       runUpToTheAnswer866(12) + kStop866, "", 0},
         RedirectedCase{
             "the answer x", "12\nx\n",
-            runUpToTheAnswer866(12) + report866("Data format", 1274, "000E", kLocationOfAnswer),
+            runUpToTheAnswer866(12) + report866("Data format", 1274, "000E", kLocationOfAnswer), "",
             1}),
     [](const ::testing::TestParamInfo<RedirectedCase>& info) {
       return "case" + std::to_string(info.index);
