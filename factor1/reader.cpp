@@ -145,7 +145,9 @@ std::optional<std::string> decimalForStrtod(std::string_view item) {
 }
 
 // N from a decimal item: binary64 by strtod, the binary32 range check, then
-// the rounding to binary32 (ties to even).
+// the rounding to binary32 (ties to even). The two roundings are the rule, not
+// one correctly rounded step: a decimal just above a binary32 midpoint may
+// become that midpoint in binary64 and then go to the even neighbour.
 NumberRead numberOf(std::string_view item) {
   if (item.front() == '\'') {
     return {NumberRead::Outcome::Failed, 0.0f, errors::kListDirected};
