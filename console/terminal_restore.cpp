@@ -217,14 +217,15 @@ void passOn(const struct sigaction& before, int sig, siginfo_t* info, void* cont
 // The handler of the crash signals: restores the terminal, passes the signal
 // on to the handler that was there before, and ends the process with the
 // signal's default action (its status, a core dump). It runs on the
-// alternate stack, with the other handled signals blocked; a crash signal
-// that comes while it runs takes the default action at once (SA_RESETHAND),
-// and one that comes while another restore is under way finds the restore
-// done or in progress and does not start it again.
+// alternate stack, with the other handled signals blocked. The same signal
+// again, while it runs, takes the default action at once (SA_RESETHAND);
+// another crash signal (the sanitizer's abort after its report), or one that
+// comes during another restore, finds the restore done or under way and does
+// not start it again.
 void onCrash(int sig, siginfo_t* info, void* context) {
   restoreNow(true);
   for (int i = 0; i < kCrashCount; ++i) {
-    if (kCrashes[i] == sig && handlerState.crashInstalled[i]) {
+    if (kCrashes[i] == sig) {
       passOn(handlerState.crashPrevious[i], sig, info, context);
     }
   }
