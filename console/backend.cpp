@@ -27,10 +27,12 @@ bool sameDevice(int a, int b) {
 
 // Opens /dev/null on each of descriptors 0 to 2 that the process was started
 // without, so that no descriptor the console opens later (the terminal, the
-// wake pipe) takes a standard stream's number and is read or written as it.
-void openClosedStandardStreams() {
+// wake pipe) takes a standard stream's number and is read or written as it;
+// marks each such stream in `closed`.
+void openClosedStandardStreams(bool (&closed)[3]) {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      closed[fd] = true;
       const int opened = ::open("/dev/null", O_RDWR);
       if (opened >= 0 && opened != fd) {
         ::close(opened);  // a lower number was free after all
@@ -42,13 +44,18 @@ void openClosedStandardStreams() {
 }  // namespace
 
 Backend::Backend(const Settings& settings) : settings_(settings) {
-  openClosedStandardStreams();
+  openClosedStandardStreams(closedAtStart_);
   if (settings_.screen == ScreenTarget::Direct) {
     openTerminal();
   }
   screen_ = ttyFd_ >= 0 ? Output{ttyFd_, true} : Output{STDOUT_FILENO, isatty(STDOUT_FILENO) == 1};
 
-  startRestore(screen_.fd, screen_.renders, settings_.interrupt == InterruptKey::Break);
+  startRestore(screen_.fd, screen_.renders, settings_.interrupt == InterruptKey::Break,
+               settings_.programName ? settings_.programName : program_invocation_short_name);
+  // Nothing of the dialogue could be shown: said now, before any key is awaited.
+  if (screen_.fd == STDOUT_FILENO && closedAtStart_[STDOUT_FILENO]) {
+    outputFailed(EBADF);
+  }
   if (settings_.rawKeysFromStart) {
     prepareKeys();
   }
@@ -59,6 +66,22 @@ Backend::~Backend() {
   if (ttyFd_ >= 0) {
     close(ttyFd_);
   }
+  if (failedReportFd_ >= 0) {
+    reportWriteError(failedReportError_);
+  }
+}
+
+void Backend::end(int status) {
+  restore();
+  status &= 0xFF;
+  if (failedReportFd_ >= 0) {
+    reportWriteError(failedReportError_);
+    failedReportFd_ = -1;
+    if (status == 0) {
+      status = 1;  // the report was not shown: the run did not succeed
+    }
+  }
+  std::exit(status);
 }
 
 void Backend::openTerminal() {
@@ -79,17 +102,21 @@ Output Backend::errorOutput() const {
   return Output{STDERR_FILENO, isatty(STDERR_FILENO) == 1};
 }
 
-void Backend::write(const Output& out, std::string_view bytes) {
+void Backend::write(const Output& out, std::string_view bytes, Written what) {
+  if (what == Written::Report && out.fd == failedReportFd_) {
+    return;
+  }
+  const bool closed = out.fd <= STDERR_FILENO && closedAtStart_[out.fd];
   const char* data = bytes.data();
   std::size_t size = bytes.size();
   while (size > 0) {
-    const ssize_t n = ::write(out.fd, data, size);
+    const ssize_t n = closed ? -1 : ::write(out.fd, data, size);
     if (n > 0) {
       data += n;
       size -= static_cast<std::size_t>(n);
       continue;
     }
-    const int error = n < 0 ? errno : EIO;
+    const int error = closed ? EBADF : n < 0 ? errno : EIO;
     if (error == EINTR) {
       continue;
     }
@@ -100,6 +127,11 @@ void Backend::write(const Output& out, std::string_view bytes) {
     }
     if (error == EIO && out.renders) {
       terminalLost();
+    }
+    if (what == Written::Report && error != EPIPE) {
+      failedReportFd_ = out.fd;
+      failedReportError_ = error;
+      return;
     }
     outputFailed(error);
   }

@@ -27,6 +27,10 @@ struct Output {
   bool renders = false;
 };
 
+// What a write is: part of the program's dialogue, whose failure ends the run
+// at once, or an error report, whose failure is kept until the run ends.
+enum class Written { Dialogue, Report };
+
 // A line read in the OS line mode, as raw bytes.
 struct RawLine {
   LineRead::Status status = LineRead::Status::EndOfInput;
@@ -49,8 +53,11 @@ class Backend {
  public:
   // Takes the streams and, for ScreenTarget::Direct or rawKeysFromStart, the
   // terminal; installs the signal handlers. One Backend exists at a time.
+  // When the screen is standard output and the process was started without
+  // it, the write error is reported and the process ends with status 1.
   explicit Backend(const Settings& settings);
-  // Restores every terminal setting and removes the signal handlers.
+  // Restores every terminal setting, removes the signal handlers, and
+  // reports a failed report that `end` did not.
   ~Backend();
   Backend(const Backend&) = delete;
   Backend& operator=(const Backend&) = delete;
@@ -59,10 +66,16 @@ class Backend {
   Output standardOutput() const;
   Output errorOutput() const;
 
-  // Writes all bytes to the stream. A closed pipe ends the process by SIGPIPE,
-  // a lost terminal by SIGHUP, any other failure with status 1: each after the
-  // terminal is restored.
-  void write(const Output& out, std::string_view bytes);
+  // Writes all bytes to the stream, retrying on EINTR and EAGAIN; a stream the
+  // process was started without fails as closed (EBADF). A closed pipe ends
+  // the process by SIGPIPE and a lost terminal by SIGHUP. Any other failure
+  // of the dialogue ends the run with the write error reported and status 1;
+  // that of a report is kept for `end`, and later reports to that stream are
+  // dropped. Each end comes after the terminal is restored.
+  void write(const Output& out, std::string_view bytes, Written what = Written::Dialogue);
+  // Restores the terminal and ends the process with the status; after a
+  // failed report the write error is reported first, and 0 becomes 1.
+  [[noreturn]] void end(int status);
   // The screen terminal's number of rows, 0 when unknown.
   int windowRows() const;
   // The screen terminal's number of columns, 0 when unknown.
@@ -114,6 +127,9 @@ class Backend {
 
   Settings settings_;
   Output screen_;
+  bool closedAtStart_[3] = {};  // standard streams the process was started without
+  int failedReportFd_ = -1;     // the stream where a report could not be written
+  int failedReportError_ = 0;
   int ttyFd_ = -1;  // /dev/tty, when opened
   bool ttyTried_ = false;
   int keyFd_ = -1;

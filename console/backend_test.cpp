@@ -12,8 +12,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -171,6 +174,16 @@ class Pty {
   std::string output_;
 };
 
+bool inRawMode(const termios& t) {
+  return (t.c_lflag & (ICANON | ECHO)) == 0;
+}
+
+// factor4's way, with a name for the error messages.
+const Settings kDirectProbe{.screen = ScreenTarget::Direct,
+                            .interrupt = InterruptKey::Ordinary,
+                            .rawKeysFromStart = true,
+                            .programName = "probe"};
+
 Settings direct(InterruptKey interrupt, int scrollRows = 25) {
   return Settings{ScreenTarget::Direct, interrupt, scrollRows, true};
 }
@@ -258,35 +271,143 @@ TEST(OnATerminal, CtrlCIsBreakAndCtrlZIsAKey) {
   EXPECT_TRUE(sameSettings(pty.settings(), pty.before()));
 }
 
+// What undoes a screen that startChangedScreen set up: the row ended, the
+// cursor shown, the scrolling area reset, the colours reset.
+const std::string kScreenUndone =
+    "\r\r\n\x1b[?25h\x1b"
+    "7\x1b[r\x1b"
+    "8\x1b[0m";
+
+// Starts a child whose console changes the terminal every way it can (raw
+// keys, colours, a 24-row scrolling area, the cursor hidden, text in the
+// cursor's row), writes READY and then runs `then`.
+void startChangedScreen(Pty& pty, const std::function<void(Console&)>& then) {
+  pty.start([then] {
+    Console c(direct(InterruptKey::Ordinary, 24));
+    c.clearScreen(Colours::LightGreyOnBlack);
+    c.setCursorVisible(false);
+    c.write("READY");
+    then(c);
+    return 0;
+  });
+}
+
+// What the child wrote after READY.
+std::string afterReady(const Pty& pty) {
+  const std::size_t ready = pty.output().find("READY");
+  return ready == std::string::npos ? std::string() : pty.output().substr(ready + 5);
+}
+
 TEST(OnATerminal, ATerminatingSignalRestoresThenEndsTheProcess) {
   for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     Pty pty;
-    pty.start([] {
-      Console c(direct(InterruptKey::Ordinary, 24));
-      c.clearScreen(Colours::LightGreyOnBlack);
-      c.setCursorVisible(false);
-      c.write("READY");
-      c.readKey();
-      return 0;
-    });
+    startChangedScreen(pty, [](Console& c) { c.readKey(); });
     ASSERT_TRUE(pty.waitFor("READY")) << sig;
     EXPECT_EQ(pty.settings().c_lflag & ISIG, 0u) << "Ctrl-C is an ordinary key";
     kill(pty.pid(), sig);
     const int status = pty.wait();
     ASSERT_TRUE(WIFSIGNALED(status)) << sig;
     EXPECT_EQ(WTERMSIG(status), sig);
-    const std::string& out = pty.output();
-    EXPECT_EQ(out.substr(out.find("READY") + 5),
-              "\r\r\n\x1b[?25h\x1b"
-              "7\x1b[r\x1b"
-              "8\x1b[0m")
-        << sig;
+    EXPECT_EQ(afterReady(pty), kScreenUndone) << sig;
     EXPECT_TRUE(sameSettings(pty.settings(), pty.before())) << sig;
   }
 }
 
-bool inRawMode(const termios& t) {
-  return (t.c_lflag & (ICANON | ECHO)) == 0;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// A depth the recursion never reaches: only the exhausted stack ends it.
+volatile int unreachedDepth = -1;
+
+// Calls itself, each call with a frame of its own, until the stack is gone.
+int exhaustStack(int depth) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth);
+  if (depth == unreachedDepth) {
+    return 0;
+  }
+  return exhaustStack(depth + 1) + frame[0];
+}
+
+// An address where nothing is mapped.
+volatile std::uintptr_t unmappedAddress = 16;
+
+struct Crash {
+  const char* name;
+  int sig;
+  std::function<void()> crash;
+};
+
+// A crash restores the terminal before the process ends by its signal. Under
+// AddressSanitizer its handler of SIGSEGV, SIGBUS and SIGFPE gets the signal
+// after the restore: its report follows, and it ends the process its own way.
+TEST(OnATerminal, ACrashRestoresThenEndsTheProcessByItsSignal) {
+  const Crash crashes[] = {
+      {"abort", SIGABRT, [] { std::abort(); }},
+      {"raised SIGSEGV", SIGSEGV, [] { raise(SIGSEGV); }},
+      {"raised SIGBUS", SIGBUS, [] { raise(SIGBUS); }},
+      {"raised SIGFPE", SIGFPE, [] { raise(SIGFPE); }},
+      {"raised SIGILL", SIGILL, [] { raise(SIGILL); }},
+      {"write to an unmapped address", SIGSEGV,
+       [] { *reinterpret_cast<volatile int*>(unmappedAddress) = 1; }},
+      {"stack overflow", SIGSEGV,
+       [] {
+         const rlimit small{1 << 20, 1 << 20};
+         setrlimit(RLIMIT_STACK, &small);
+         exhaustStack(0);
+       }},
+  };
+  for (const Crash& crash : crashes) {
+    Pty pty;
+    startChangedScreen(pty, [&crash](Console&) { crash.crash(); });
+    const int status = pty.wait();
+    const std::string after = afterReady(pty);
+    EXPECT_EQ(after.substr(0, kScreenUndone.size()), kScreenUndone) << crash.name;
+    EXPECT_TRUE(sameSettings(pty.settings(), pty.before())) << crash.name;
+    if (kAddressSanitizer && crash.sig != SIGABRT && crash.sig != SIGILL) {
+      EXPECT_NE(after.find("AddressSanitizer"), std::string::npos) << crash.name;
+      EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) ||
+                  (WIFEXITED(status) && WEXITSTATUS(status) != 0))
+          << crash.name;
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << crash.name;
+      EXPECT_EQ(WTERMSIG(status), crash.sig) << crash.name;
+      EXPECT_EQ(after, kScreenUndone) << crash.name;
+    }
+  }
+}
+
+// factor4's way: the screen and keys are the terminal, standard output holds
+// only the fatal report. Started without standard output, the run goes on;
+// the report's write fails, and the end says so after the restore, with the
+// report's own status.
+TEST(OnATerminal, AReportToAStandardOutputClosedAtTheStartKeepsItsStatus) {
+  Pty pty;
+  pty.start([]() -> int {
+    close(STDOUT_FILENO);
+    Console c(kDirectProbe);
+    c.write("READY");
+    const auto key = c.readKey();
+    c.writeStandardOutput("Runtime error 106\r\n");
+    c.end(key ? key->code : 0);
+  });
+  ASSERT_TRUE(pty.waitFor("READY"));
+  ASSERT_TRUE(pty.waitForSettings(inRawMode));
+  pty.type("j");
+  const int status = pty.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 'j');
+  EXPECT_EQ(afterReady(pty), "\r\r\nprobe: write error: Bad file descriptor\r\n");
+  EXPECT_TRUE(sameSettings(pty.settings(), pty.before()));
 }
 
 TEST(OnATerminal, SuspendGivesTheTerminalBackAndResumeTakesIt) {
@@ -479,6 +600,115 @@ TEST(WithoutATerminal, OutputIsTheProgramsBytesAndKeysComeFromStandardInput) {
   EXPECT_EQ(WEXITSTATUS(run.status), 0);
   EXPECT_EQ(run.out, k80 + "\r\n\xa2\r\n");
   EXPECT_EQ(run.err, "err\r\n");
+}
+
+// Puts the device that is always full on descriptor fd.
+void onFullDevice(int fd) {
+  const int full = open("/dev/full", O_WRONLY);
+  dup2(full, fd);
+  close(full);
+}
+
+// factor2's way, with a name for the error messages.
+const Settings kProbe{.programName = "probe"};
+
+struct FailedWrite {
+  const char* name;
+  std::function<int()> body;  // runs in the child
+  int status;
+  std::string out;
+  std::string err;
+};
+
+TEST(WithoutATerminal, AFailedWriteIsReportedAndTheRunEndsWithAFailure) {
+  const std::string full = "probe: write error: No space left on device\n";
+  const std::string closed = "probe: write error: Bad file descriptor\n";
+  const FailedWrite cases[] = {
+      {"the dialogue on a full device ends the run",
+       []() -> int {
+         onFullDevice(STDOUT_FILENO);
+         Console c(kProbe);
+         c.write("prompt");
+         c.writeErrorOutput("went on");
+         return 0;
+       },
+       1, "", full},
+      {"a report on a full standard output keeps its status",
+       []() -> int {
+         onFullDevice(STDOUT_FILENO);
+         Console c(kProbe);
+         c.writeStandardOutput("Runtime error 106");
+         c.writeStandardOutput("\r\n");
+         c.end(106);
+       },
+       106, "", full},
+      {"a report on a full error output keeps its status, nowhere to say why",
+       []() -> int {
+         onFullDevice(STDERR_FILENO);
+         Console c(kProbe);
+         c.write("prompt");
+         c.writeErrorOutput("Floating point error");
+         c.end(3);
+       },
+       3, "prompt", ""},
+      {"a run whose report failed does not end as a success",
+       []() -> int {
+         onFullDevice(STDOUT_FILENO);
+         Console c(kProbe);
+         c.writeStandardOutput("report");
+         c.end(0);
+       },
+       1, "", full},
+      {"the screen on a standard output closed at the start: said before any read",
+       []() -> int {
+         close(STDOUT_FILENO);
+         Console c(kProbe);
+         c.readLine();
+         c.writeErrorOutput("went on");
+         return 0;
+       },
+       1, "", closed},
+      {"a direct screen with no terminal falls back to the closed standard output",
+       []() -> int {
+         close(STDOUT_FILENO);
+         Console c(kDirectProbe);
+         c.readKey();
+         c.writeErrorOutput("went on");
+         return 0;
+       },
+       1, "", closed},
+      {"without a name, the name the process was started by",
+       []() -> int {
+         onFullDevice(STDOUT_FILENO);
+         Console c(Settings{});
+         c.write("prompt");
+         return 0;
+       },
+       1, "",
+       std::string(program_invocation_short_name) + ": write error: No space left on device\n"},
+  };
+  for (const FailedWrite& w : cases) {
+    const Captured run = runWithoutTerminal("12\n", w.body);
+    ASSERT_TRUE(WIFEXITED(run.status)) << w.name;
+    EXPECT_EQ(WEXITSTATUS(run.status), w.status) << w.name;
+    EXPECT_EQ(run.out, w.out) << w.name;
+    EXPECT_EQ(run.err, w.err) << w.name;
+  }
+}
+
+// A non-blocking standard output that is full for a moment is waited for.
+TEST(WithoutATerminal, AFullNonBlockingPipeIsWaitedForNotFailed) {
+  const std::string big(256 * 1024, 'x');
+  const Captured run = runWithoutTerminal("", [&big] {
+    fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+    Console c(kProbe);
+    c.write(big);
+    return 0;
+  });
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_EQ(run.out.size(), big.size());
+  EXPECT_EQ(run.err, "");
 }
 
 TEST(WithoutATerminal, AClosedOutputEndsTheProcessQuietly) {

@@ -24,14 +24,15 @@ struct Console::Impl {
 
   // Writes CP866 bytes to an output stream; the screen's bytes always go
   // through the model, another stream's only when it is rendered.
-  void output(const terminal::Output& out, std::string_view cp866) {
+  void output(const terminal::Output& out, std::string_view cp866,
+              terminal::Written what = terminal::Written::Dialogue) {
     resumeIfNeeded();
     const terminal::Output screen = backend.screen();
     if (!out.renders) {
       if (out.fd == screen.fd) {
         model.write(cp866);
       }
-      backend.write(out, cp866);
+      backend.write(out, cp866, what);
       return;
     }
     std::string bytes;
@@ -39,7 +40,7 @@ struct Console::Impl {
     // Noted before the bytes go out, so that a signal arriving once they are
     // shown already knows the row is open.
     noteRow();
-    backend.write(out, bytes);
+    backend.write(out, bytes, what);
   }
 
   // Tells the backend whether the cursor stands after text in its row.
@@ -168,11 +169,11 @@ void Console::lineEnd() {
 }
 
 void Console::writeErrorOutput(std::string_view cp866) {
-  impl_->output(impl_->backend.errorOutput(), cp866);
+  impl_->output(impl_->backend.errorOutput(), cp866, terminal::Written::Report);
 }
 
 void Console::writeStandardOutput(std::string_view cp866) {
-  impl_->output(impl_->backend.standardOutput(), cp866);
+  impl_->output(impl_->backend.standardOutput(), cp866, terminal::Written::Report);
 }
 
 void Console::cursorLeft() {
@@ -272,8 +273,7 @@ std::optional<std::string> StandardInputLines::nextLine() {
 }
 
 void Console::end(int status) {
-  impl_->backend.restore();
-  std::exit(status & 0xFF);
+  impl_->backend.end(status);
 }
 
 }  // namespace console

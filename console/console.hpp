@@ -44,6 +44,9 @@ struct Settings {
   InterruptKey interrupt = InterruptKey::EndsProcess;
   int scrollRows = 25;            // rows 0 .. scrollRows-1 scroll; the rows below are left alone
   bool rawKeysFromStart = false;  // keys are read raw for the whole run (own line editor)
+  // The name that starts the console's error messages ("factor2: write error:
+  // ..."), a string literal; nullptr: the name the process was started by.
+  const char* programName = nullptr;
 };
 
 // A line read in the operating system's line mode, without its line end.
@@ -68,9 +71,12 @@ class Console : public TextScreen, public Keyboard {
   void write(std::string_view cp866) override;
   // Writes a line end (CR LF).
   void lineEnd() override;
-  // Writes CP866 bytes to the error output (rendered when it is the terminal).
+  // Writes an error report, CP866 bytes, to the error output (rendered when it
+  // is the terminal). A write that fails there (but for a closed pipe) does
+  // not end the run: `end` reports it, and the report's own status stands.
   void writeErrorOutput(std::string_view cp866);
-  // Writes CP866 bytes to standard output (rendered when it is the terminal).
+  // Writes an error report, CP866 bytes, to standard output (rendered when it
+  // is the terminal); a failure is kept for `end` as by writeErrorOutput.
   void writeStandardOutput(std::string_view cp866);
 
   // Moves the cursor one column left (column 0 goes to column 79 of the row above).
@@ -97,6 +103,8 @@ class Console : public TextScreen, public Keyboard {
   bool breakPending() const;
 
   // Restores the terminal and ends the process with the status (0 to 255).
+  // After a report that could not be written, the write error is reported
+  // first, and a status of 0 becomes 1.
   [[noreturn]] void end(int status);
 
  private:

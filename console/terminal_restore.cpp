@@ -1,6 +1,9 @@
 // The restore state and the signal handlers. Normal code changes the state
 // only with the handled signals blocked (SignalBlock); the handlers read it
-// and set flags.
+// and set flags. The crash signals are never blocked (a fault while blocked
+// would end the process unrestored), so what their handler reads is written
+// in an order that is whole at every instant: the undo string is built aside
+// and then switched to, and a saved terminal is counted once it is filled in.
 #include "console/terminal_restore.hpp"
 
 #include <fcntl.h>
@@ -8,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -26,6 +30,9 @@ constexpr int kMaxTtys = 2;
 constexpr std::size_t kMaxUndo = 64;
 constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGPIPE};
 constexpr int kHandledCount = sizeof(kHandled) / sizeof(kHandled[0]);
+// The signals of a crash: an assert or std::terminate (SIGABRT), and faults.
+constexpr int kCrashes[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int kCrashCount = sizeof(kCrashes) / sizeof(kCrashes[0]);
 
 // Everything the signal handlers read or set: what restores the terminal, and
 // the flags they raise. Normal code changes it only with
@@ -40,17 +47,27 @@ struct HandlerState {
   volatile sig_atomic_t midRow = 0;
   int screenFd = -1;
   bool screenRenders = false;
-  char undo[kMaxUndo] = {};
-  std::size_t undoLength = 0;
+  const char* programName = "";
+  // Two undo strings: the one in force, and the one being built.
+  char undo[2][kMaxUndo] = {};
+  std::size_t undoLength[2] = {};
+  volatile sig_atomic_t undoInForce = 0;
   SavedTty ttys[kMaxTtys] = {};
-  int ttyCount = 0;
+  volatile sig_atomic_t ttyCount = 0;
   int wakeRead = -1;
   int wakeWrite = -1;
   struct sigaction previous[kHandledCount] = {};
   bool installed[kHandledCount] = {};
+  struct sigaction crashPrevious[kCrashCount] = {};
+  bool crashInstalled[kCrashCount] = {};
 };
 
 HandlerState handlerState;
+
+// The stack the crash handlers run on unless the process has an alternate
+// signal stack already (a sanitizer sets up its own): a SIGSEGV from an
+// exhausted stack cannot run its handler on that stack.
+alignas(16) char crashStack[64 * 1024];
 
 // Writes bytes, retrying on interruption; gives up on any error (handler-safe).
 void writeQuietly(int fd, const char* data, std::size_t size) {
@@ -83,7 +100,8 @@ void restoreNow(bool final) {
   if (handlerState.screenRenders && handlerState.midRow) {
     writeQuietly(handlerState.screenFd, "\r\n", 2);
   }
-  writeQuietly(handlerState.screenFd, handlerState.undo, handlerState.undoLength);
+  const int undo = handlerState.undoInForce;
+  writeQuietly(handlerState.screenFd, handlerState.undo[undo], handlerState.undoLength[undo]);
   // In reverse order of capture: one terminal reached through two names
   // (standard input and /dev/tty) ends with the settings captured first.
   for (int i = handlerState.ttyCount - 1; i >= 0; --i) {
@@ -164,17 +182,86 @@ void onSignal(int sig) {
   errno = saved;
 }
 
+// The set of the handled signals (not the crash signals).
+sigset_t handledSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kHandled) {
+    sigaddset(&set, sig);
+  }
+  return set;
+}
+
 // Installs the handler of kHandled[index] (SIGPIPE: ignored, so that a closed
 // output shows as EPIPE), with every handled signal blocked while it runs.
 void installHandler(int index) {
   struct sigaction action {};
   action.sa_handler = kHandled[index] == SIGPIPE ? SIG_IGN : onSignal;
-  sigemptyset(&action.sa_mask);
-  for (int sig : kHandled) {
-    sigaddset(&action.sa_mask, sig);
-  }
+  action.sa_mask = handledSet();
   action.sa_flags = 0;
   sigaction(kHandled[index], &action, nullptr);
+}
+
+// Hands a crash signal to the handler that was in place before the console's
+// (a sanitizer's, which reports the crash and ends the process itself).
+void passOn(const struct sigaction& before, int sig, siginfo_t* info, void* context) {
+  if ((before.sa_flags & SA_SIGINFO) != 0) {
+    if (before.sa_sigaction != nullptr) {
+      before.sa_sigaction(sig, info, context);
+    }
+  } else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
+    before.sa_handler(sig);
+  }
+}
+
+// The handler of the crash signals: restores the terminal, passes the signal
+// on to the handler that was there before, and ends the process with the
+// signal's default action (its status, a core dump). It runs on the
+// alternate stack, with the other handled signals blocked. The same signal
+// again, while it runs, takes the default action at once (SA_RESETHAND);
+// another crash signal (the sanitizer's abort after its report), or one that
+// comes during another restore, finds the restore done or under way and does
+// not start it again.
+void onCrash(int sig, siginfo_t* info, void* context) {
+  restoreNow(true);
+  for (int i = 0; i < kCrashCount; ++i) {
+    if (kCrashes[i] == sig) {
+      passOn(handlerState.crashPrevious[i], sig, info, context);
+    }
+  }
+  endBySignal(sig);
+}
+
+// Gives the process an alternate signal stack when it has none.
+void ensureCrashStack() {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) {
+    return;
+  }
+  stack_t ours{};
+  ours.ss_sp = crashStack;
+  ours.ss_size = sizeof crashStack;
+  ours.ss_flags = 0;
+  sigaltstack(&ours, nullptr);
+}
+
+// Installs the crash handlers, keeping the previous ones to pass the signal
+// on to; a signal the process was started to ignore stays ignored.
+void installCrashHandlers() {
+  ensureCrashStack();
+  struct sigaction action {};
+  action.sa_sigaction = onCrash;
+  action.sa_mask = handledSet();
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+  for (int i = 0; i < kCrashCount; ++i) {
+    sigaction(kCrashes[i], nullptr, &handlerState.crashPrevious[i]);
+    const struct sigaction& before = handlerState.crashPrevious[i];
+    handlerState.crashInstalled[i] =
+        (before.sa_flags & SA_SIGINFO) != 0 || before.sa_handler != SIG_IGN;
+    if (handlerState.crashInstalled[i]) {
+      sigaction(kCrashes[i], &action, nullptr);
+    }
+  }
 }
 
 // Restores the terminal for the shell, stops, and takes the terminal back
@@ -218,11 +305,7 @@ std::vector<Change>& changes() {
 }  // namespace
 
 SignalBlock::SignalBlock() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : kHandled) {
-    sigaddset(&set, sig);
-  }
+  const sigset_t set = handledSet();
   sigprocmask(SIG_BLOCK, &set, &old_);
 }
 
@@ -236,11 +319,23 @@ SignalBlock::~SignalBlock() {
 }
 
 [[noreturn]] void outputFailed(int error) {
-  restoreNow(true);
+  {
+    SignalBlock block;
+    restoreNow(true);
+  }
   if (error == EPIPE) {
     endBySignal(SIGPIPE);
   }
+  reportWriteError(error);
   _exit(1);
+}
+
+void reportWriteError(int error) {
+  std::string line = handlerState.programName;
+  line += ": write error: ";
+  line += std::strerror(error);
+  line += '\n';
+  writeQuietly(STDERR_FILENO, line.data(), line.size());
 }
 
 // The saved modes of the terminal behind fd, recorded when first asked for.
@@ -253,13 +348,18 @@ SavedTty& ttyOf(int fd) {
     }
   }
   SignalBlock block;
-  const int index = std::min(handlerState.ttyCount, kMaxTtys - 1);
+  const int index = std::min(static_cast<int>(handlerState.ttyCount), kMaxTtys - 1);
+  if (index < handlerState.ttyCount) {
+    handlerState.ttyCount = index;  // the last slot is taken over: not read while it changes
+  }
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   SavedTty& saved = handlerState.ttys[index];
   saved.fd = fd;
   saved.device = st.st_rdev;
   tcgetattr(fd, &saved.original);
   saved.current = saved.original;
   saved.changed = false;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   handlerState.ttyCount = index + 1;
   return saved;
 }
@@ -271,8 +371,9 @@ void setTtyMode(SavedTty& tty, const termios& mode) {
   tcsetattr(tty.fd, TCSANOW, &mode);
 }
 
-void startRestore(int screenFd, bool screenRenders, bool breakMode) {
+void startRestore(int screenFd, bool screenRenders, bool breakMode, const char* programName) {
   SignalBlock block;
+  handlerState.programName = programName;
   handlerState.active = 1;
   handlerState.restored = 0;
   handlerState.finished = 0;
@@ -282,7 +383,7 @@ void startRestore(int screenFd, bool screenRenders, bool breakMode) {
   handlerState.midRow = 0;
   handlerState.screenFd = screenFd;
   handlerState.screenRenders = screenRenders;
-  handlerState.undoLength = 0;
+  handlerState.undoLength[handlerState.undoInForce] = 0;
   handlerState.ttyCount = 0;
   changes().clear();
   int wakePipe[2];
@@ -299,6 +400,7 @@ void startRestore(int screenFd, bool screenRenders, bool breakMode) {
       installHandler(i);
     }
   }
+  installCrashHandlers();
   static const bool registered = std::atexit(restoreAtExit) == 0;
   (void)registered;
 }
@@ -309,6 +411,11 @@ void stopRestore() {
   for (int i = 0; i < kHandledCount; ++i) {
     if (handlerState.installed[i]) {
       sigaction(kHandled[i], &handlerState.previous[i], nullptr);
+    }
+  }
+  for (int i = 0; i < kCrashCount; ++i) {
+    if (handlerState.crashInstalled[i]) {
+      sigaction(kCrashes[i], &handlerState.crashPrevious[i], nullptr);
     }
   }
   handlerState.active = 0;
@@ -332,9 +439,12 @@ void noteChange(Change change, bool inForce) {
   for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
     text += undoText(*it);
   }
+  const int aside = 1 - handlerState.undoInForce;
   const std::size_t length = std::min(text.size(), kMaxUndo);
-  std::memcpy(handlerState.undo, text.data(), length);
-  handlerState.undoLength = length;
+  std::memcpy(handlerState.undo[aside], text.data(), length);
+  handlerState.undoLength[aside] = length;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  handlerState.undoInForce = aside;
 }
 
 void noteMidRow(bool midRow) {

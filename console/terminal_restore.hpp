@@ -4,8 +4,9 @@
 // resume). The handlers only set flags or restore: they write the prebuilt
 // string and call tcsetattr, both safe in a handler; they never draw or
 // allocate. Every way out of the process goes through `restoreNow`: a normal
-// end (the Backend's destructor, exit()), the terminating signals (restore,
-// then re-raise with the default action), a lost terminal and a failed write.
+// end (the Backend's destructor, exit()), the terminating signals and the
+// crashes (SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL: restore, then re-raise
+// with the default action), a lost terminal and a failed write.
 #pragma once
 
 #include <sys/types.h>
@@ -42,8 +43,9 @@ class SignalBlock {
 
 // Makes the restore state ready for a run whose screen is `screenFd` (rendered
 // when `screenRenders`) and installs the signal handlers; under `breakMode`
-// SIGINT is counted as Ctrl-Break instead of ending the process.
-void startRestore(int screenFd, bool screenRenders, bool breakMode);
+// SIGINT is counted as Ctrl-Break instead of ending the process. The program's
+// name (a string that lives as long as the process) starts its error messages.
+void startRestore(int screenFd, bool screenRenders, bool breakMode, const char* programName);
 // Restores the terminal and puts the previous signal handlers back.
 void stopRestore();
 // Undoes every terminal change (handler-safe). `final` marks the end of the
@@ -52,8 +54,11 @@ void restoreNow(bool final);
 // Restores the terminal and ends the process as a hang-up does.
 [[noreturn]] void terminalLost();
 // Restores the terminal and ends the process after a failed write: by SIGPIPE
-// for a closed pipe, else with status 1.
+// for a closed pipe; else the write error is reported and the status is 1.
 [[noreturn]] void outputFailed(int error);
+// Writes "<program>: write error: <reason>" and a line end to the error
+// output, where that still works (a failing error output is left alone).
+void reportWriteError(int error);
 // Records that a change is in force (undone at the end) or no longer is, and
 // rebuilds the prebuilt undo string.
 void noteChange(Change change, bool inForce);

@@ -19,7 +19,8 @@ using Profile = core::Factor2Profile;
 int main() {
   namespace report = factor2::report;
   console::Console screen(console::Settings{.screen = console::ScreenTarget::StandardOutput,
-                                            .interrupt = console::InterruptKey::EndsProcess});
+                                            .interrupt = console::InterruptKey::EndsProcess,
+                                            .programName = "factor2"});
   // Standard output is a text stream: each text's line feeds arrive as CR LF.
   const auto out = [&screen](std::string_view text) { screen.write(report::asTextStream(text)); };
   static core::FactorTable<Profile> table;

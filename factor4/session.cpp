@@ -7,7 +7,8 @@ namespace {
 constexpr console::Settings kSettings{.screen = console::ScreenTarget::Direct,
                                       .interrupt = console::InterruptKey::Break,
                                       .scrollRows = 25,
-                                      .rawKeysFromStart = true};
+                                      .rawKeysFromStart = true,
+                                      .programName = "factor4"};
 constexpr int kBreakStatus = 255;
 
 }  // namespace
