@@ -34,7 +34,8 @@ core::FactorTable<Profile> table;
 int main() {
   using factor1::NumberRead;
   console::Console screen(console::Settings{.screen = console::ScreenTarget::StandardOutput,
-                                            .interrupt = console::InterruptKey::EndsProcess});
+                                            .interrupt = console::InterruptKey::EndsProcess,
+                                            .programName = "factor1"});
   factor1::LineWriter out(screen);
   console::StandardInputLines lines(screen);
 
