@@ -391,6 +391,8 @@ void TerminalSession::onOutput(const char* bytes, std::size_t length, void* self
 int TerminalSession::onTermProp(VTermProp prop, VTermValue* value, void* self) {
   if (prop == VTERM_PROP_CURSORVISIBLE) {
     static_cast<TerminalSession*>(self)->cursorVisible_ = value->boolean != 0;
+  } else if (prop == VTERM_PROP_CURSORSHAPE) {
+    static_cast<TerminalSession*>(self)->cursorShape_ = value->number;
   }
   return 1;
 }
@@ -651,12 +653,23 @@ std::vector<std::string> TerminalSession::rows() const {
   return all;
 }
 
+namespace {
+// The palette index of a colour set by SGR, or -1 (see Cell).
+int paletteIndex(const VTermColor& colour, bool isDefault) {
+  return !isDefault && VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : -1;
+}
+}  // namespace
+
 Cell TerminalSession::cell(int row, int col) const {
   VTermScreenCell c{};
   vterm_screen_get_cell(screen_, VTermPos{row, col}, &c);
+  const bool defaultForeground = VTERM_COLOR_IS_DEFAULT_FG(&c.fg);
+  const bool defaultBackground = VTERM_COLOR_IS_DEFAULT_BG(&c.bg);
   return Cell{.text = cellText(c),
-              .defaultForeground = VTERM_COLOR_IS_DEFAULT_FG(&c.fg),
-              .defaultBackground = VTERM_COLOR_IS_DEFAULT_BG(&c.bg),
+              .defaultForeground = defaultForeground,
+              .defaultBackground = defaultBackground,
+              .foreground = paletteIndex(c.fg, defaultForeground),
+              .background = paletteIndex(c.bg, defaultBackground),
               .bold = c.attrs.bold != 0,
               .blink = c.attrs.blink != 0,
               .reverse = c.attrs.reverse != 0};

@@ -79,6 +79,10 @@ struct Cell {
   std::string text;  // UTF-8; a blank for an empty cell
   bool defaultForeground = true;
   bool defaultBackground = true;
+  // The palette index of a colour that an SGR request set (30-37: 0-7 and so
+  // on), or -1 for the terminal's default colour or a direct RGB one.
+  int foreground = -1;
+  int background = -1;
   bool bold = false;
   bool blink = false;
   bool reverse = false;
@@ -145,6 +149,8 @@ class TerminalSession {
   std::pair<int, int> cursor() const;
   // Whether the program left the cursor visible.
   bool cursorVisible() const { return cursorVisible_; }
+  // The cursor's shape as the terminal was last told it (VTERM_PROP_CURSORSHAPE_*).
+  int cursorShape() const { return cursorShape_; }
   // The screen between vertical bars, one row a line, for failure messages.
   std::string dump() const;
 
@@ -216,6 +222,7 @@ class TerminalSession {
   int waitStatus_ = 0;
   int stopSignal_ = 0;
   bool cursorVisible_ = true;
+  int cursorShape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
   termios before_{};
   std::string toTerminal_;
   std::string captured_;

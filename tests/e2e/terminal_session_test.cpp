@@ -152,20 +152,31 @@ TEST(TerminalSessionTest, PressedKeysFollowTheCursorKeyMode) {
 }
 
 TEST(TerminalSessionTest, CursorAndCellAttributes) {
-  TerminalSession s(shell("printf '\\033[?25l\\033[5;31mA\\033[0mB\\033[5;10H'"), SessionOptions{});
+  TerminalSession s(
+      shell("printf '\\033[?25l\\033[4 q\\033[5;31mA\\033[0mB\\033[37;40mC\\033[5;10H'"),
+      SessionOptions{});
   EXPECT_TRUE(s.cursorVisible());
+  EXPECT_EQ(s.cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
   ASSERT_EQ(s.waitExit(), 0);
   EXPECT_FALSE(s.cursorVisible());
+  EXPECT_EQ(s.cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
   EXPECT_EQ(s.cursor(), (std::pair{4, 9}));
   const Cell a = s.cell(0, 0), b = s.cell(0, 1);
   EXPECT_EQ(a.text, "A");
   EXPECT_TRUE(a.blink);
   EXPECT_FALSE(a.defaultForeground);
   EXPECT_TRUE(a.defaultBackground);
+  EXPECT_EQ(a.foreground, 1);
+  EXPECT_EQ(a.background, -1);
   EXPECT_EQ(b.text, "B");
   EXPECT_FALSE(b.blink);
   EXPECT_TRUE(b.defaultForeground);
-  EXPECT_EQ(s.cell(0, 2).text, " ");
+  EXPECT_EQ(b.foreground, -1);
+  const Cell c = s.cell(0, 2);
+  EXPECT_EQ(c.text, "C");
+  EXPECT_EQ(c.foreground, 7);
+  EXPECT_EQ(c.background, 0);
+  EXPECT_EQ(s.cell(0, 3).text, " ");
 }
 
 TEST(TerminalSessionTest, RowsScrolledOffTheTopAreKept) {
