@@ -9,6 +9,9 @@
 //   kHome               ESC [ H              cursor to row 1, column 1
 //   cursor position     ESC [ r ; c H        cursor to row r, column c (after a resume)
 //   kEraseScreen        ESC [ 2 J            every cell blank
+//   kEraseTopRows       ESC [ 25 ; 80 H      every cell from the top down to row 25,
+//                       ESC [ 1 J            column 80 blank (CUP, ED 1): on a taller
+//                                            window the rows below are left alone
 //   kCursorHide         ESC [ ? 25 l         text cursor hidden (DECTCEM)
 //   kCursorShow         ESC [ ? 25 h         text cursor shown
 //   kIndex              ESC D                one row down, same column, scrolling (IND)
@@ -29,6 +32,7 @@ inline constexpr std::string_view kScrollRegionReset =
     "8";
 inline constexpr std::string_view kHome = "\x1b[H";
 inline constexpr std::string_view kEraseScreen = "\x1b[2J";
+inline constexpr std::string_view kEraseTopRows = "\x1b[25;80H\x1b[1J";
 inline constexpr std::string_view kCursorHide = "\x1b[?25l";
 inline constexpr std::string_view kCursorShow = "\x1b[?25h";
 inline constexpr std::string_view kIndex =

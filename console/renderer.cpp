@@ -14,13 +14,28 @@ std::string_view colourSequence(Colours colours) {
   return colours == Colours::LightGreyOnBlack ? kSgrLightGrey : kSgrDefault;
 }
 
+namespace {
+// Appends the bytes that blank the program's 25 rows and home the cursor: the
+// whole screen, or on a window taller than the program's rows (a scrolling
+// region is set) only the rows from the top to row 25, so the rows below
+// keep what they showed.
+void appendErase(int regionRows, std::string& out) {
+  if (regionRows > 0) {
+    out += kEraseTopRows;
+    out += kHome;
+  } else {
+    out += kHome;
+    out += kEraseScreen;
+  }
+}
+}  // namespace
+
 void renderClear(ScreenModel& model, Colours colours, int regionRows, std::string& out) {
   out += colourSequence(colours);
   if (regionRows > 0) {
     out += scrollRegionSequence(regionRows);
   }
-  out += kHome;
-  out += kEraseScreen;
+  appendErase(regionRows, out);
   model.clear();
 }
 
@@ -105,8 +120,7 @@ std::string resumeSequence(const ScreenModel& model, bool redraw, std::optional<
     const int shown =
         windowRows > 0 ? std::min(windowRows, ScreenModel::kRows) : ScreenModel::kRows;
     const int first = std::max(0, model.row() - (shown - 1));
-    out += kHome;
-    out += kEraseScreen;
+    appendErase(regionRows, out);
     for (int r = first; r < first + shown; ++r) {
       const std::string text = model.rowText(r);
       if (!text.empty()) {

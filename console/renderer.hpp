@@ -17,7 +17,8 @@ namespace console::terminal {
 // The SGR sequence of a colour choice.
 std::string_view colourSequence(Colours colours);
 // Appends the bytes that clear the screen in the colours, with a scrolling
-// region of `regionRows` rows when it is above 0, and clears the model.
+// region of `regionRows` rows when it is above 0 (a window taller than the
+// program's rows, whose rows below the 25 stay untouched), and clears the model.
 void renderClear(ScreenModel& model, Colours colours, int regionRows, std::string& out);
 // Appends the bytes that show CP866 writes and applies them to the model. The
 // terminal's deferred wrap at its last column is replaced by the PC's

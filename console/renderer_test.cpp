@@ -94,7 +94,8 @@ TEST(Renderer, ClearSetsColoursRegionAndErases) {
   m.write("junk");
   std::string out;
   terminal::renderClear(m, Colours::LightGreyOnBlack, 24, out);
-  EXPECT_EQ(out, "\x1b[0;37;40m\x1b[1;24r\x1b[H\x1b[2J");
+  // A scrolling region means a taller window: only the top 25 rows are blanked.
+  EXPECT_EQ(out, "\x1b[0;37;40m\x1b[1;24r\x1b[25;80H\x1b[1J\x1b[H");
   EXPECT_EQ(m.rowText(0), "");
   out.clear();
   terminal::renderClear(m, Colours::TerminalDefault, 0, out);
@@ -107,7 +108,7 @@ TEST(Renderer, ResumeRedrawsTheModelsRowsAndCursor) {
   const std::string out =
       terminal::resumeSequence(m, true, Colours::LightGreyOnBlack, 25, true, 30);
   EXPECT_EQ(out, std::string("\x1b[0;37;40m") + std::string(terminal::kScrollRegionReset) +
-                     "\x1b[1;25r\x1b[H\x1b[2J\x1b[1;1Htop\x1b[3;1Hвв\x1b[3;3H\x1b[?25l");
+                     "\x1b[1;25r\x1b[25;80H\x1b[1J\x1b[H\x1b[1;1Htop\x1b[3;1Hвв\x1b[3;3H\x1b[?25l");
   EXPECT_EQ(terminal::resumeSequence(m, false, std::nullopt, 0, false, 25), "");
 }
 
