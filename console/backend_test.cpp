@@ -583,7 +583,9 @@ TEST(WithoutATerminal, OutputIsTheProgramsBytesAndKeysComeFromStandardInput) {
     c.clearScreen(Colours::LightGreyOnBlack);
     c.setCursorVisible(false);
     c.write(k80 + "\r\n\xa2");
-    c.cursorLeft();
+    c.cursorLeft();  // within the row: BS
+    c.cursorLeft();  // across the row edge: no byte
+    c.write("\xa3");
     c.lineEnd();
     c.writeErrorOutput("err\r\n");
     const LineRead line = c.readLine();
@@ -598,7 +600,7 @@ TEST(WithoutATerminal, OutputIsTheProgramsBytesAndKeysComeFromStandardInput) {
   });
   ASSERT_TRUE(WIFEXITED(run.status));
   EXPECT_EQ(WEXITSTATUS(run.status), 0);
-  EXPECT_EQ(run.out, k80 + "\r\n\xa2\r\n");
+  EXPECT_EQ(run.out, k80 + "\r\n\xa2\b\xa3\r\n");
   EXPECT_EQ(run.err, "err\r\n");
 }
 

@@ -181,6 +181,11 @@ void Console::cursorLeft() {
   m.resumeIfNeeded();
   const terminal::Output screen = m.backend.screen();
   if (!screen.renders) {
+    // Within a row the move is the byte BS, which a screen shown from these
+    // bytes takes the same way; across a row edge no byte can say it.
+    if (m.model.column() > 0) {
+      m.backend.write(screen, "\b");
+    }
     m.model.cursorLeft();
     return;
   }

@@ -79,7 +79,8 @@ class Console : public TextScreen, public Keyboard {
   // is the terminal); a failure is kept for `end` as by writeErrorOutput.
   void writeStandardOutput(std::string_view cp866);
 
-  // Moves the cursor one column left (column 0 goes to column 79 of the row above).
+  // Moves the cursor one column left (column 0 goes to column 79 of the row
+  // above). Without a terminal a move within a row goes out as BS.
   void cursorLeft() override;
   // The cursor's column, 0 to 79.
   int cursorColumn() const override;
