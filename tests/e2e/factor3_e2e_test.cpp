@@ -10,6 +10,7 @@
 // without a terminal, byte for byte.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,17 +33,12 @@ using expected::trimmed;
 constexpr int kLightGrey = 7;
 constexpr int kBlack = 0;
 
-// The key pressed at the final wait.
-struct Key {
-  std::string typed;                  // bytes typed as they are, or
-  VTermKey pressed = VTERM_KEY_NONE;  // a key the emulator encodes
-};
-
-// A piece of typing: bytes, or a key the emulator encodes.
+// A piece of typing: bytes typed as they are, or a key the emulator encodes.
 struct Typing {
   std::string typed;
   VTermKey pressed = VTERM_KEY_NONE;
 };
+using Key = Typing;
 
 struct Dialogue {
   const char* name;
@@ -146,40 +142,23 @@ std::vector<Dialogue> dialogues() {
   return {
       // The transcripts.
       {"N = 12", typing({"12\r"}), Key{"a"}, completeRun("12", k12Primes, k12Pairs), 0},
-      {"N = 1: slot 1 written as zeros, no pair",
-       typing({"1\r"}),
-       Key{"\r"},
-       completeRun("1", kNoFactor, kNoPair),
-       0},
+      {"N = 1: slot 1 written as zeros, no pair", typing({"1\r"}), Key{"\r"},
+       completeRun("1", kNoFactor, kNoPair), 0},
       {"N = 7, a prime", typing({"7\r"}), Key{" "}, completeRun("7", {" 7  ^ 1       "}, kNoPair),
        0},
-      {"N = 49, a square",
-       typing({"49\r"}),
-       Key{"x"},
-       completeRun("49", {" 7  ^ 2       "}, {" 7  * 7       "}),
-       0},
-      {"N = 36, four pairs on one row",
-       typing({"36\r"}),
-       Key{"a"},
+      {"N = 49, a square", typing({"49\r"}), Key{"x"},
+       completeRun("49", {" 7  ^ 2       "}, {" 7  * 7       "}), 0},
+      {"N = 36, four pairs on one row", typing({"36\r"}), Key{"a"},
        completeRun("36", {" 2  ^ 2        3  ^ 2       "},
                    {" 2  * 18       3  * 12       4  * 9        6  * 6       "}),
        0},
-      {"N = 9999999: pair entries of 14 characters leave a zone empty",
-       typing({"9999999\r"}),
-       Key{"a"},
-       completeRun("9999999", k9999999Primes, k9999999Pairs),
-       0},
-      {"N = 9699690 scrolls rows 0 to 23, row 24 stays blank",
-       typing({"9699690\r"}),
-       Key{"a"},
-       lastRows(allRowsOf9699690(), 24),
-       0},
+      {"N = 9999999: pair entries of 14 characters leave a zone empty", typing({"9999999\r"}),
+       Key{"a"}, completeRun("9999999", k9999999Primes, k9999999Pairs), 0},
+      {"N = 9699690 scrolls rows 0 to 23, row 24 stays blank", typing({"9699690\r"}), Key{"a"},
+       lastRows(allRowsOf9699690(), 24), 0},
       // The further cases told as behaviour.
-      {"12.5 has no factor and no pair",
-       typing({"12.5\r"}),
-       Key{"a"},
-       completeRun("12.5", kNoFactor, kNoPair),
-       0},
+      {"12.5 has no factor and no pair", typing({"12.5\r"}), Key{"a"},
+       completeRun("12.5", kNoFactor, kNoPair), 0},
       {"10000000 is out of range", typing({"10000000\r"}), std::nullopt,
        endedAtTheRangeTest("10000000"), 0},
       {"0 is out of range", typing({"0\r"}), std::nullopt, endedAtTheRangeTest("0"), 0},
@@ -188,17 +167,14 @@ std::vector<Dialogue> dialogues() {
       {"9999999.5 rounds to 10000000", typing({"9999999.5\r"}), std::nullopt,
        endedAtTheRangeTest("9999999.5"), 0},
       {"an empty line reads as 0", typing({"\r"}), std::nullopt, endedAtTheRangeTest(""), 0},
-      {"9999999.4 is factorised as 9999999",
-       typing({"9999999.4\r"}),
-       Key{"a"},
-       completeRun("9999999.4", k9999999Primes, k9999999Pairs),
-       0},
+      {"9999999.4 is factorised as 9999999", typing({"9999999.4\r"}), Key{"a"},
+       completeRun("9999999.4", k9999999Primes, k9999999Pairs), 0},
       {"12abc with blanks before it", typing({"  12abc\r"}), Key{"a"},
        completeRun("  12abc", k12Primes, k12Pairs), 0},
-      {"12,34 reads as 12", typing({"12,34\r"}), Key{"a"}, completeRun("12,34", k12Primes, k12Pairs),
-       0},
-      {"1.2E1 reads as 12", typing({"1.2E1\r"}), Key{"a"}, completeRun("1.2E1", k12Primes, k12Pairs),
-       0},
+      {"12,34 reads as 12", typing({"12,34\r"}), Key{"a"},
+       completeRun("12,34", k12Primes, k12Pairs), 0},
+      {"1.2E1 reads as 12", typing({"1.2E1\r"}), Key{"a"},
+       completeRun("1.2E1", k12Primes, k12Pairs), 0},
       {"&HC reads as 12", typing({"&HC\r"}), Key{"a"}, completeRun("&HC", k12Primes, k12Pairs), 0},
       {"&HFFFF reads as -1", typing({"&HFFFF\r"}), std::nullopt, endedAtTheRangeTest("&HFFFF"), 0},
       {"4E38 is too large: run-time error 6",
@@ -214,8 +190,7 @@ std::vector<Dialogue> dialogues() {
       {"1E307 breaks the exponent limit and reads as 0", typing({"1E307\r"}), std::nullopt,
        endedAtTheRangeTest("1E307"), 0},
       // The line input through the terminal's keys.
-      {"typing beyond 255 characters changes nothing",
-       typing({typed255.c_str(), "34567", "\r"}),
+      {"typing beyond 255 characters changes nothing", typing({typed255.c_str(), "34567", "\r"}),
        Key{"a"},
        [&] {
          std::vector<std::string> rows = completeRun("", k12Primes, k12Pairs);
@@ -226,22 +201,14 @@ std::vector<Dialogue> dialogues() {
          return rows;
        }(),
        0},
-      {"Esc erases the whole echo",
-       typing({"999", "\x1b", "12\r"}),
-       Key{"a"},
-       completeRun("12 ", k12Primes, k12Pairs),
-       0},
-      {"Backspace on an empty line does nothing",
-       typing({"\x7f\x7f", "12\r"}),
-       Key{"a"},
-       completeRun("12", k12Primes, k12Pairs),
-       0},
+      {"Esc erases the whole echo", typing({"999", "\x1b", "12\r"}), Key{"a"},
+       completeRun("12 ", k12Primes, k12Pairs), 0},
+      {"Backspace on an empty line does nothing", typing({"\x7f\x7f", "12\r"}), Key{"a"},
+       completeRun("12", k12Primes, k12Pairs), 0},
       {"Backspace erases the last character",
        typing({"13\x7f"
                "2\r"}),
-       Key{"a"},
-       completeRun("12", k12Primes, k12Pairs),
-       0},
+       Key{"a"}, completeRun("12", k12Primes, k12Pairs), 0},
       {"Left Arrow erases the last character",
        {Typing{"13"}, Typing{"", VTERM_KEY_LEFT}, Typing{"2\r"}},
        Key{"a"},
@@ -250,9 +217,7 @@ std::vector<Dialogue> dialogues() {
       {"Ctrl-C, Ctrl-Z, Ctrl-\\, Tab and Ctrl-B are ignored while typing",
        typing({"1\x03\x1a\x1c\t\x02"
                "2\r"}),
-       Key{"a"},
-       completeRun("12", k12Primes, k12Pairs),
-       0},
+       Key{"a"}, completeRun("12", k12Primes, k12Pairs), 0},
       {"a Cyrillic letter is ignored while typing", typing({"1д2\r"}), Key{"a"},
        completeRun("12", k12Primes, k12Pairs), 0},
       {"cursor and function keys other than Left Arrow are ignored",
@@ -299,8 +264,7 @@ void expectLightGreyOnBlack(const TerminalSession& s) {
   for (int row = 0; row < 25; ++row) {
     for (int col = 0; col < 80; ++col) {
       const Cell c = s.cell(row, col);
-      if (c.foreground != kLightGrey || c.background != kBlack || c.blink || c.reverse ||
-          c.bold) {
+      if (c.foreground != kLightGrey || c.background != kBlack || c.blink || c.reverse || c.bold) {
         if (++wrong <= 3) {
           ADD_FAILURE() << "cell " << row << "," << col << " is not light grey on black: fg "
                         << c.foreground << ", bg " << c.background;
@@ -333,11 +297,11 @@ void startTyping(TerminalSession& s) {
 }
 
 // Types a piece, or presses its key.
-void typeIn(TerminalSession& s, const std::string& typed, VTermKey pressed) {
-  if (pressed != VTERM_KEY_NONE) {
-    s.press(pressed);
+void typeIn(TerminalSession& s, const Typing& piece) {
+  if (piece.pressed != VTERM_KEY_NONE) {
+    s.press(piece.pressed);
   } else {
-    s.type(typed);
+    s.type(piece.typed);
   }
 }
 
@@ -349,12 +313,12 @@ TEST_P(Factor3Dialogue, ScreenRowsColoursAndExitStatus) {
   startTyping(s);
   for (const Typing& piece : d.typed) {
     ASSERT_TRUE(s.settle()) << s.dump();
-    typeIn(s, piece.typed, piece.pressed);
+    typeIn(s, piece);
   }
   if (d.key) {
     ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
     ASSERT_TRUE(s.settle()) << s.dump();
-    typeIn(s, d.key->typed, d.key->pressed);
+    typeIn(s, *d.key);
   }
   EXPECT_EQ(s.waitExit(), d.status) << s.dump();
   expectScreen(s, d.screen);
@@ -364,6 +328,278 @@ INSTANTIATE_TEST_SUITE_P(Factor3, Factor3Dialogue, ::testing::ValuesIn(dialogues
                          [](const ::testing::TestParamInfo<Dialogue>& info) {
                            return "case" + std::to_string(info.index);
                          });
+
+// The text cursor is shown while the number is typed, at the place of the
+// next character, and hidden from the line's end on: during the computation
+// and at the final wait. At the end it is visible again, in the shape it had
+// (here an underline, set before the program started).
+TEST(Factor3Cursor, HiddenForTheRunExceptWhileTyping) {
+  TerminalSession s({"/bin/sh", "-c", "printf '\\033[4 q'; exec \"$0\"", PROGRAM_PATH},
+                    SessionOptions{});
+  startTyping(s);
+  ASSERT_TRUE(s.settle()) << s.dump();
+  EXPECT_TRUE(s.cursorVisible());
+  EXPECT_EQ(s.cursor(), (std::pair{0, 43}));
+  s.type("9999991");
+  ASSERT_TRUE(s.waitForCursor(0, 50)) << s.dump();
+  EXPECT_TRUE(s.cursorVisible());
+  s.type("\r");
+  ASSERT_TRUE(s.waitForText(kWait)) << s.dump();
+  EXPECT_FALSE(s.cursorVisible()) << "during the computation";
+  ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
+  ASSERT_TRUE(s.settle()) << s.dump();
+  EXPECT_FALSE(s.cursorVisible()) << "at the final wait";
+  s.type("a");
+  ASSERT_EQ(s.waitExit(), 0) << s.dump();
+  EXPECT_TRUE(s.cursorVisible());
+  EXPECT_EQ(s.cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+  expectScreen(s, completeRun("9999991", {" 9999991  ^ 1               "}, kNoPair));
+}
+
+// A key pressed while the wait line is on the screen waits unseen and ends
+// the final wait at once. The key must have arrived before the report was
+// complete: right after it is typed, everything the program has written so
+// far is shown, and the end line must not be among it. The computation of
+// 9999991 is short, so should the key come only after the report (a loaded
+// machine), the run is tried again.
+TEST(Factor3KeyWait, AKeyPressedDuringTheComputationEndsTheWait) {
+  constexpr int kAttempts = 5;
+  bool duringTheComputation = false;
+  for (int attempt = 0; attempt < kAttempts && !duringTheComputation; ++attempt) {
+    TerminalSession s(PROGRAM_PATH);
+    startTyping(s);
+    s.type("9999991\r");
+    ASSERT_TRUE(s.waitForText(kWait)) << s.dump();
+    s.type("x");
+    duringTheComputation = !s.showsNow(kEnd);
+    EXPECT_EQ(s.waitExit(), 0) << s.dump();
+    expectScreen(s, completeRun("9999991", {" 9999991  ^ 1               "}, kNoPair));
+  }
+  EXPECT_TRUE(duringTheComputation) << "the key never came before the end line";
+}
+
+// Rows that scroll leave the text area at the top; row 24 is never written
+// and stays blank. The rows N = 9699690 writes beyond the 24 are exactly the
+// ones that scrolled off, in order.
+TEST(Factor3Scrolling, RowsScrollInsideRows0To23) {
+  TerminalSession s(PROGRAM_PATH);
+  startTyping(s);
+  s.type("9699690\r");
+  ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
+  ASSERT_TRUE(s.settle()) << s.dump();
+  EXPECT_EQ(s.writtenRow(24), "");
+  s.type("a");
+  ASSERT_EQ(s.waitExit(), 0) << s.dump();
+  const std::vector<std::string> all = allRowsOf9699690();
+  std::vector<std::string> off(all.begin(), all.end() - 24);
+  for (std::string& row : off) {
+    row = trimmed(row);
+  }
+  EXPECT_EQ(s.scrolledOff(), off);
+  expectScreen(s, lastRows(all, 24));
+}
+
+// N = 720720: pair entries of 13 characters stand five to a row. Its first
+// rows, scrolled off by the 24 pair rows, are those of the transcript.
+TEST(Factor3Scrolling, FiveEntriesOf13CharactersToARow) {
+  TerminalSession s(PROGRAM_PATH);
+  startTyping(s);
+  s.type("720720\r");
+  ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
+  s.type("a");
+  ASSERT_EQ(s.waitExit(), 0) << s.dump();
+  const std::vector<std::string> first = {
+      kPrompt + "720720",
+      kWait,
+      kPrimes,
+      " 2  ^ 4        3  ^ 2        5  ^ 1        7  ^ 1        11  ^ 1",
+      " 13  ^ 1",
+      kPairs,
+      " 2  * 360360   3  * 240240   4  * 180180   5  * 144144   6  * 120120"};
+  const std::vector<std::string>& off = s.scrolledOff();
+  ASSERT_GE(off.size(), first.size()) << s.dump();
+  EXPECT_EQ(std::vector<std::string>(off.begin(), off.begin() + 7), first);
+  EXPECT_EQ(s.row(22), kEnd) << s.dump();
+  EXPECT_EQ(s.cursor(), (std::pair{23, 0}));
+  expectLightGreyOnBlack(s);
+}
+
+// An erase at column 0 goes to column 79 of the row above, blanks the
+// character there and stands on it; Backspace and Left Arrow alike.
+TEST(Factor3LineInput, ErasingAcrossARowEdge) {
+  // 37 characters reach column 79 of the prompt's row; "9" stands there.
+  const std::string firstRow = "12" + std::string(34, ' ') + "9";
+  for (const VTermKey erase : {VTERM_KEY_BACKSPACE, VTERM_KEY_LEFT}) {
+    TerminalSession s(PROGRAM_PATH);
+    startTyping(s);
+    s.type(firstRow + "876");
+    ASSERT_TRUE(s.waitForCursor(1, 3)) << s.dump();
+    EXPECT_EQ(s.writtenRow(1), "876");
+    for (int k = 0; k < 3; ++k) {
+      s.press(erase);
+    }
+    ASSERT_TRUE(s.waitForCursor(1, 0)) << s.dump();
+    ASSERT_TRUE(s.settle()) << s.dump();
+    EXPECT_EQ(s.row(1), "") << s.dump();
+    s.press(erase);
+    ASSERT_TRUE(s.waitForCursor(0, 79)) << s.dump();
+    ASSERT_TRUE(s.settle()) << s.dump();
+    EXPECT_EQ(s.cell(0, 79).text, " ");
+    EXPECT_TRUE(s.cursorVisible());
+    s.type("\r");
+    ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
+    s.type("a");
+    EXPECT_EQ(s.waitExit(), 0) << s.dump();
+    // The erased cells stay written as blanks; the wait line covers row 1's.
+    expectScreen(s, completeRun("12" + std::string(35, ' '), k12Primes, k12Pairs));
+  }
+}
+
+// On a window taller than 25 rows the program clears and scrolls its own 25
+// rows only; what stood below them is still there, in its own colours.
+TEST(Factor3TallerWindow, TheRowsBelowThe25AreUntouched) {
+  SessionOptions options;
+  options.rows = 30;
+  TerminalSession s(expected::afterAnOldColouredScreen(PROGRAM_PATH), options);
+  startTyping(s);
+  s.type("9699690\r");
+  ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
+  s.type("a");
+  ASSERT_EQ(s.waitExit(), 0) << s.dump();
+  const std::vector<std::string> all = allRowsOf9699690();
+  expectScreen(s, lastRows(all, 24));
+  // The 30 old rows scrolled the window once, so rows 25 to 28 hold the last
+  // four of them and row 29 the blinking red "X".
+  for (int r = 25; r < 29; ++r) {
+    EXPECT_EQ(s.row(r), "old row " + std::to_string(r + 1)) << s.dump();
+    EXPECT_TRUE(s.cell(r, 0).defaultForeground && s.cell(r, 0).defaultBackground) << r;
+  }
+  EXPECT_EQ(s.row(29), "X");
+  EXPECT_EQ(s.cell(29, 0).background, 1);
+  EXPECT_TRUE(s.cell(29, 0).blink);
+}
+
+// Stopped from outside (the keyboard's Ctrl-Z is only a key), the program
+// gives the terminal back as it was, cursor shown; continued, it draws its
+// screen again in light grey on black with the cursor hidden, and the final
+// wait goes on.
+TEST(Factor3JobControl, StopFromOutsideAndContinue) {
+  TerminalSession s(PROGRAM_PATH);
+  startTyping(s);
+  s.type("12\r");
+  ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
+  ASSERT_TRUE(s.settle()) << s.dump();
+  s.sendSignal(SIGTSTP);
+  ASSERT_EQ(s.waitStopped(), SIGTSTP) << s.dump();
+  EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+  EXPECT_TRUE(s.cursorVisible());
+  s.resume();
+  ASSERT_TRUE(s.waitForRawInput()) << s.dump();
+  ASSERT_TRUE(s.settle()) << s.dump();
+  EXPECT_FALSE(s.cursorVisible());
+  expectLightGreyOnBlack(s);
+  s.type("a");
+  EXPECT_EQ(s.waitExit(), 0) << s.dump();
+  const std::vector<std::string> screen = completeRun("12", k12Primes, k12Pairs);
+  for (std::size_t r = 0; r < screen.size(); ++r) {
+    EXPECT_EQ(s.row(static_cast<int>(r)), trimmed(screen[r])) << r;
+  }
+  EXPECT_TRUE(s.cursorVisible());
+  EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+}
+
+// A terminating signal at the final wait ends the run by that signal, with
+// the terminal's settings, colours and cursor given back.
+TEST(Factor3Signals, SigtermAtTheFinalWaitRestoresTheTerminal) {
+  TerminalSession s(PROGRAM_PATH);
+  startTyping(s);
+  s.type("12\r");
+  ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
+  ASSERT_TRUE(s.settle()) << s.dump();
+  s.sendSignal(SIGTERM);
+  EXPECT_EQ(s.waitExit(), 128 + SIGTERM) << s.dump();
+  EXPECT_TRUE(s.cursorVisible());
+  EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+}
+
+// Keys typed before the program starts (the shell takes the first line and
+// leaves the rest waiting) are read by the line input and echoed after the
+// prompt; a key typed ahead of the report ends the final wait.
+TEST(Factor3TypeAhead, KeysTypedBeforeTheStartCount) {
+  TerminalSession s({"/bin/sh", "-c", "read -r first; exec \"$0\"", PROGRAM_PATH},
+                    SessionOptions{});
+  s.type("go\r12\rx");
+  EXPECT_EQ(s.waitExit(), 0) << s.dump();
+  expectScreen(s, completeRun("12", k12Primes, k12Pairs));
+}
+
+// As `factor3 < in.txt > out.txt` from a shell: the dialogue goes straight to
+// the terminal and the keys come from it; standard input is never read and
+// nothing reaches standard output.
+TEST(Factor3BesideATerminal, ScreenAndKeysAreTheTerminal) {
+  SessionOptions options;
+  options.standardInput = "abc\r";
+  options.captureOutput = true;
+  TerminalSession s({PROGRAM_PATH}, options);
+  startTyping(s);
+  s.type("12\r");
+  ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
+  s.type("a");
+  EXPECT_EQ(s.waitExit(), 0) << s.dump();
+  expectScreen(s, completeRun("12", k12Primes, k12Pairs));
+  EXPECT_EQ(s.capturedOutput(), "");
+}
+
+using expected::kEnd866;
+using expected::kPairs866;
+using expected::kPrimes866;
+using expected::kPrompt866;
+using expected::kWait866;
+
+// The output's "#" stands for the digits of an error report's place.
+using expected::RedirectedCase;
+
+class Factor3Redirected : public ::testing::TestWithParam<RedirectedCase> {};
+
+// Without a terminal the screen is standard output, byte for byte: the
+// prompt, the echo of the typed line, the report with the blanks of its
+// zone steps, CR LF line ends, nothing added. The keys come from standard
+// input; its end ends the line, and the final wait does not wait for it.
+TEST_P(Factor3Redirected, WritesExactlyTheCp866Bytes) {
+  const RedirectedCase& c = GetParam();
+  const RedirectedResult r = runRedirected({PROGRAM_PATH}, c.input);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_TRUE(rowMatches(r.output, c.output)) << r.output;
+  EXPECT_EQ(r.errors, c.errors);
+}
+
+const std::string kRunOf12 = kPrompt866 + "12\r\n" + kWait866 + kPrimes866 +
+                             " 2  ^ 2        3  ^ 1       \r\n" + kPairs866 +
+                             " 2  * 6        3  * 4       \r\n" + kEnd866;
+
+INSTANTIATE_TEST_SUITE_P(
+    Factor3, Factor3Redirected,
+    ::testing::Values(RedirectedCase{"12, then the end of input", "12\n", kRunOf12, "", 0},
+                      RedirectedCase{"12 and a key", "12\ra", kRunOf12, "", 0},
+                      RedirectedCase{"12 without a line end", "12", kRunOf12, "", 0},
+                      RedirectedCase{"an erase in the line",
+                                     "13\x7f"
+                                     "2\n",
+                                     kPrompt866 + "13\b \b2\r\n" + kWait866 + kPrimes866 +
+                                         " 2  ^ 2        3  ^ 1       \r\n" + kPairs866 +
+                                         " 2  * 6        3  * 4       \r\n" + kEnd866,
+                                     "", 0},
+                      RedirectedCase{"N = 1: the empty pair row", "1\n",
+                                     kPrompt866 + "1\r\n" + kWait866 + kPrimes866 +
+                                         " 0  ^ 0       \r\n" + kPairs866 + "\r\n" + kEnd866,
+                                     "", 0},
+                      RedirectedCase{"no input at all", "", kPrompt866 + "\r\n", "", 0},
+                      RedirectedCase{"out of range", "0\n", kPrompt866 + "0\r\n", "", 0},
+                      RedirectedCase{"too large: the run-time error report", "4E38\n",
+                                     kPrompt866 + "4E38\r\n\r\nError 6  at pgm-ctr: # ", "", 6}),
+    [](const ::testing::TestParamInfo<RedirectedCase>& info) {
+      return "case" + std::to_string(info.index);
+    });
 
 }  // namespace
 }  // namespace e2e
