@@ -29,7 +29,8 @@ using factor3::Table;
 constexpr console::Settings kSettings{.screen = console::ScreenTarget::Direct,
                                       .interrupt = console::InterruptKey::Ordinary,
                                       .scrollRows = 24,
-                                      .rawKeysFromStart = true};
+                                      .rawKeysFromStart = true,
+                                      .programName = "factor3"};
 
 // The upper limit is a 32-bit integer constant, compared exactly with N.
 constexpr std::int32_t kUpperLimit = 9999999;
