@@ -18,22 +18,13 @@ namespace factor3 {
 namespace {
 
 using console::PcKey;
+using console::testing::extendedKey;
+using console::testing::operator+;
 using console::testing::ModelScreen;
 using console::testing::ScriptedKeys;
 using console::testing::typedKeys;
 
-// An extended key: code 0 and its scan code.
-std::vector<PcKey> extended(std::uint8_t scan) {
-  return {PcKey{0, scan}};
-}
-
-// The keys of a, then those of b.
-std::vector<PcKey> operator+(std::vector<PcKey> a, const std::vector<PcKey>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-const std::vector<PcKey> kLeft = extended(console::scan::kLeft);
+const std::vector<PcKey> kLeft = extendedKey(console::scan::kLeft);
 
 const std::string kPrompt(dialogue::kPrompt);
 // The prompt's row alone: its closing blank is trimmed like any trailing blank.
@@ -92,9 +83,9 @@ const std::vector<EditCase> kEditCases = {
      1,
      0},
     {"ignored extended keys",
-     typedKeys("1") + extended(console::scan::kF1) + extended(console::scan::kRight) +
-         extended(console::scan::kUp) + extended(console::scan::kHome) +
-         extended(console::scan::kDel) + extended(0) + typedKeys("2\r"),
+     typedKeys("1") + extendedKey(console::scan::kF1) + extendedKey(console::scan::kRight) +
+         extendedKey(console::scan::kUp) + extendedKey(console::scan::kHome) +
+         extendedKey(console::scan::kDel) + extendedKey(0) + typedKeys("2\r"),
      "12",
      {kPrompt + "12"},
      1,

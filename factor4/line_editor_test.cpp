@@ -16,18 +16,9 @@ namespace factor4 {
 namespace {
 
 using console::PcKey;
+using console::testing::extendedKey;
+using console::testing::operator+;
 using console::testing::typedKeys;
-
-// An extended key: code 0 and its scan code.
-std::vector<PcKey> extended(std::uint8_t scan) {
-  return {PcKey{0, scan}};
-}
-
-// The keys of a, then those of b.
-std::vector<PcKey> operator+(std::vector<PcKey> a, const std::vector<PcKey>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 using console::testing::ModelScreen;
 using console::testing::ScriptedKeys;
@@ -110,8 +101,8 @@ const std::vector<EditCase> kEditCases = {
      2,
      0},
     {"ignored_keys",
-     typedKeys("1\x1a\x1c\x03\t\n\x02") + extended(console::scan::kF1) +
-         extended(console::scan::kLeft) + extended(console::scan::kDel) + typedKeys("2\r"),
+     typedKeys("1\x1a\x1c\x03\t\n\x02") + extendedKey(console::scan::kF1) +
+         extendedKey(console::scan::kLeft) + extendedKey(console::scan::kDel) + typedKeys("2\r"),
      {"12"},
      {kPrompt + "12"},
      1,

@@ -65,6 +65,17 @@ inline std::vector<PcKey> typedKeys(std::string_view bytes) {
   return keys;
 }
 
+// The key of an extended key: code 0 and its scan code.
+inline std::vector<PcKey> extendedKey(std::uint8_t scan) {
+  return {PcKey{0, scan}};
+}
+
+// The keys of a, then those of b.
+inline std::vector<PcKey> operator+(std::vector<PcKey> a, const std::vector<PcKey>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 // A line source that gives its lines in order, then the end of input.
 class ScriptedLines : public LineSource {
  public:
