@@ -40,7 +40,8 @@ static_assert(static_cast<float>(kUpperLimit) == Profile::upperLimit);
 std::optional<Table> table;
 
 // Writes the run-time error report and ends as step 19 does, without the key
-// wait, with the error's number as the exit status.
+// wait. A run that ends with a report has failed, so its exit status is the
+// error's number, not the 0 of every other end.
 [[noreturn]] void fail(console::Console& screen, factor3::PrintItems& items,
                        const RunTimeError& error) {
   factor3::writeRunTimeError(items, error);
