@@ -8,10 +8,14 @@
 // old coloured screen.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "terminal_session.hpp"
 
 namespace e2e::expected {
 
@@ -142,6 +146,15 @@ struct RedirectedCase {
 // Names a case in failure messages.
 inline void PrintTo(const RedirectedCase& c, std::ostream* os) {
   *os << c.name;
+}
+
+// Runs `program` without a terminal on the case's input and checks its exit
+// status and the exact bytes of both output streams.
+inline void expectRedirectedRun(const std::string& program, const RedirectedCase& c) {
+  const RedirectedResult r = runRedirected({program}, c.input);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_TRUE(matchesWithLocation(r.output, c.output)) << r.output;
+  EXPECT_EQ(r.errors, c.errors);
 }
 
 // The command line that fills the terminal with 30 old rows, leaves blinking

@@ -22,6 +22,7 @@
 namespace e2e {
 namespace {
 
+using expected::expectRedirectedRun;
 using expected::firstRowsTrimmed;
 using expected::kPairs;
 using expected::kPairs866;
@@ -421,11 +422,7 @@ class Factor1Redirected : public ::testing::TestWithParam<RedirectedCase> {};
 // Without a terminal the output is exactly the program's bytes: no echo, CR
 // LF line ends, every list on one line however long.
 TEST_P(Factor1Redirected, WritesExactlyTheCp866Bytes) {
-  const RedirectedCase& c = GetParam();
-  const RedirectedResult r = runRedirected({PROGRAM_PATH}, c.input);
-  EXPECT_EQ(r.status, c.status);
-  EXPECT_EQ(r.output, c.output);
-  EXPECT_EQ(r.errors, c.errors);
+  expectRedirectedRun(PROGRAM_PATH, GetParam());
 }
 
 const std::string kQuestion866 =

@@ -311,11 +311,7 @@ class Factor2Redirected : public ::testing::TestWithParam<RedirectedCase> {};
 // Without a terminal the output is exactly the program's bytes: no echo, no
 // escape sequences, CR LF line ends; the key comes from standard input.
 TEST_P(Factor2Redirected, WritesExactlyTheCp866Bytes) {
-  const RedirectedCase& c = GetParam();
-  const RedirectedResult r = runRedirected({PROGRAM_PATH}, c.input);
-  EXPECT_EQ(r.status, c.status);
-  EXPECT_EQ(r.output, c.output);
-  EXPECT_EQ(r.errors, c.errors);
+  expectRedirectedRun(PROGRAM_PATH, GetParam());
 }
 
 const std::string kRunOf12 = kPrompt866 + kWait866 + kPrimes866 + "2 ^ 2     3 ^ 1     \r\n" +

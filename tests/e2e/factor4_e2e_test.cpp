@@ -21,6 +21,7 @@ namespace {
 using expected::afterAnOldColouredScreen;
 using expected::allRowsOf9699690;
 using expected::completeRun;
+using expected::expectRedirectedRun;
 using expected::firstRowsTrimmed;
 using expected::kEnd;
 using expected::kPairs;
@@ -425,11 +426,7 @@ class Factor4Redirected : public ::testing::TestWithParam<RedirectedCase> {};
 // come from standard input; its end ends a line, reads as no number (0) before
 // one, and counts as the key at the end.
 TEST_P(Factor4Redirected, WritesExactlyTheCp866Bytes) {
-  const RedirectedCase& c = GetParam();
-  const RedirectedResult r = runRedirected({PROGRAM_PATH}, c.input);
-  EXPECT_EQ(r.status, c.status);
-  EXPECT_TRUE(matchesWithLocation(r.output, c.output)) << r.output;
-  EXPECT_EQ(r.errors, c.errors);
+  expectRedirectedRun(PROGRAM_PATH, GetParam());
 }
 
 const std::string kRunOf12 = kPrompt866 + "12\r\n" + kWait866 + kPrimes866 +
