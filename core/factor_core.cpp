@@ -64,7 +64,7 @@ namespace {
 // The number of blocks of `width` consecutive divisors from d on that lie
 // wholly below x; 0 unless x is below 2^24 and d is a whole number >= 2.
 std::int64_t blocksBelow(float x, float d, int width) {
-  if (!(x < 16777216.0f && d >= 2.0f && std::trunc(d) == d)) {
+  if (!(x < 16777216.0f && d >= 2.0f && hasNoFraction(d))) {
     return 0;
   }
   // Block b ends with d + b * width + width - 1, which must stay below x.
