@@ -45,12 +45,15 @@ static_assert(FLT_EVAL_METHOD == 0, "float expressions are evaluated and rounded
 // same stored value. Where an expression is more than one operation before it
 // is stored, it is computed in long double.
 
+// binary32 or binary64, the formats the processor converts to integers directly.
+template <class T>
+concept SingleOrDouble = std::same_as<T, float> || std::same_as<T, double>;
+
 // The truncation of v toward zero as a 64-bit integer, or the "integer
 // indefinite" -2^63 when v is not a number or its truncation does not fit (as
 // the x87 and SSE conversions give; -2^63 itself also converts to it).
-template <class Real>
-requires std::same_as<Real, float> || std::same_as<Real, double> std::int64_t
-truncateToInt64OrIndefinite(Real v) {
+template <SingleOrDouble Real>
+std::int64_t truncateToInt64OrIndefinite(Real v) {
 #if defined(__x86_64__)
   // The processor's conversion yields the indefinite value itself: no range
   // test is needed before it, and no value makes it undefined.
@@ -71,9 +74,8 @@ truncateToInt64OrIndefinite(Real v) {
 // Truncates toward zero to a signed 32-bit integer through a 64-bit integer,
 // keeping the low 32 bits, as the x87 conversion does; a value outside the
 // 64-bit range gives the indefinite 2^63, whose low half is 0.
-template <class Real>
-requires std::same_as<Real, float> || std::same_as<Real, double> std::int32_t
-truncateToInt32ThroughInt64(Real v) {
+template <SingleOrDouble Real>
+std::int32_t truncateToInt32ThroughInt64(Real v) {
   // The low 32 bits, read as a signed value (two's complement, defined in C++20).
   return static_cast<std::int32_t>(
       static_cast<std::uint32_t>(static_cast<std::uint64_t>(truncateToInt64OrIndefinite(v))));
