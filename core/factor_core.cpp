@@ -1,7 +1,8 @@
 // The out-of-line parts of the factorisation core: the range-checked
-// conversions and the bound rules built on them, and the vector search for
-// quiet divisors that lets the fill pass many divisors at once (SSE2 on every
-// x86-64 machine, AVX2 where the processor has it, chosen at run time).
+// conversions and the bound rules built on them, and the search for quiet
+// divisors that lets the fill pass a run of them in one go: one at a time on
+// the scalar path, many at once with SSE2 on every x86-64 machine and with
+// AVX2 where the processor has it (chosen at run time).
 #include "core/factor_core.hpp"
 
 #include <bit>

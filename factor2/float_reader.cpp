@@ -55,8 +55,10 @@ float toBinary32(const std::string& digits, std::int64_t scale) {
   }
   // Digits and a decimal exponent only: no point, so no locale comes in.
   const std::string text = digits + "e" + std::to_string(scale);
-  // The value cut toward zero in binary64 lies on the same side as the value
-  // of every power of two that binary64 holds: the ranges compare exactly.
+  // Two rules are no rounding (from 2^128 up infinity, below 2^-149 zero, where
+  // nearest would give 2^-149 above 2^-150): they compare the value with powers
+  // of two, and its binary64 conversion toward zero lies on the same side of
+  // every power of two that binary64 holds, so these comparisons are exact.
   const double cut =
       inRoundingMode(FE_TOWARDZERO, [&] { return std::strtod(text.c_str(), nullptr); });
   if (cut >= 0x1p128) {
