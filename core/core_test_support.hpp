@@ -1,8 +1,11 @@
 // Test support for the core: one whole run of a profile (table, bound, fill,
-// pair walk) collected into plain vectors, and the integer factorisation the
-// runs are compared with.
+// pair walk) collected into plain vectors, the integer factorisation the runs
+// are compared with, the fill's steps taken literally (every divisor judged by
+// the profile's own tests) as the reference for the fill's paths, and a filled
+// table kept whole so that two fills can be compared bit for bit.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -20,9 +23,34 @@ struct RunResult {
   std::vector<std::pair<long, float>> pairs;   // (i, q) in the order handed over
 };
 
-// Runs the core on N with profile P the way the programs call it.
+// The fill's paths this machine can run, the slowest first.
+inline std::vector<FillPath> runnablePaths() {
+  std::vector<FillPath> paths;
+  for (FillPath p : {FillPath::Scalar, FillPath::Sse2, FillPath::Avx2}) {
+    if (p <= fastestFillPath()) {
+      paths.push_back(p);
+    }
+  }
+  return paths;
+}
+
+// The path's name for failure messages.
+inline const char* pathName(FillPath p) {
+  switch (p) {
+    case FillPath::Scalar:
+      return "scalar";
+    case FillPath::Sse2:
+      return "SSE2";
+    case FillPath::Avx2:
+      return "AVX2";
+  }
+  return "?";
+}
+
+// Runs the core on N with profile P the way the programs call it, the fill on
+// `path`.
 template <CoreProfile P>
-RunResult runCore(float N) {
+RunResult runCore(float N, FillPath path = fastestFillPath()) {
   RunResult r;
   const auto S = cofactorBound<P>(N);
   if (!S) {
@@ -30,7 +58,7 @@ RunResult runCore(float N) {
   }
   auto runWith = [&](FactorTable<P>& table) {
     clearFactorTable(table);
-    const std::optional<int> count = fillFactorTable(N, table);
+    const std::optional<int> count = fillFactorTable(N, table, path);
     if (!count) {
       return;
     }
@@ -108,5 +136,95 @@ inline void PrintTo(const RunResult& r, std::ostream* os) {
     *os << " (" << i << ", " << q << ")";
   }
 }
+
+// The fill's steps as they are stated, one divisor at a time, each quotient
+// judged by the profile's own whole test and stop test, every entry number
+// tested before its access; nullopt where N is outside the range or an entry
+// number outside the columns.
+template <CoreProfile P>
+std::optional<int> stepByStepFill(float N, FactorTable<P>& table) {
+  if (!inCoreRange<P>(N)) {
+    return std::nullopt;
+  }
+  float x = N;
+  typename P::TrialDivisor d = 1;
+  int j = 1;
+  float q = 0.0f;
+  do {
+    d = d + 1;
+    if (!table.holds(j)) {
+      return std::nullopt;
+    }
+    if (table.prime(j) != 0.0f) {
+      j = j + 1;
+    }
+    q = x;
+    for (;;) {
+      q = q / static_cast<float>(d);
+      if (!P::wholeTest(q)) {
+        break;
+      }
+      if (!table.holds(j)) {
+        return std::nullopt;
+      }
+      table.prime(j) = static_cast<float>(d);
+      table.exponent(j) = table.exponent(j) + 1.0f;
+      x = q;
+    }
+  } while (!P::fillStops(q));
+  return j;
+}
+
+// One fill of N kept whole: its result and a table of its own.
+template <CoreProfile P>
+class FilledTable {
+ public:
+  // Clears the table (for factor3: creates it for N's bound) and fills it
+  // with `fill`, called as fill(N, table).
+  template <class Fill>
+  void fill(float N, Fill&& fill) {
+    if constexpr (FactorTable<P>::kSizedByBound) {
+      table_ = FactorTable<P>::create(static_cast<float>(*cofactorBound<P>(N)));
+    } else if (!table_) {
+      table_.emplace();
+    }
+    clearFactorTable(*table_);
+    count_ = fill(N, *table_);
+  }
+
+  // Whether both give the same result and hold the same bits in every entry
+  // of both columns.
+  friend bool operator==(const FilledTable& a, const FilledTable& b) {
+    return a.count_ == b.count_ && sameColumns(*a.table_, *b.table_);
+  }
+
+  std::optional<int> count() const { return count_; }
+
+  // (prime, exponent) of slots 1 to the count; empty without a count.
+  std::vector<std::pair<float, float>> slots() const {
+    std::vector<std::pair<float, float>> s;
+    for (int k = 1; k <= count_.value_or(0); ++k) {
+      s.emplace_back(table_->prime(k), table_->exponent(k));
+    }
+    return s;
+  }
+
+ private:
+  static bool sameColumns(const FactorTable<P>& a, const FactorTable<P>& b) {
+    if (a.lastEntry() != b.lastEntry()) {
+      return false;
+    }
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    for (int k = a.firstEntry(); k <= a.lastEntry(); ++k) {
+      if (bits(a.prime(k)) != bits(b.prime(k)) || bits(a.exponent(k)) != bits(b.exponent(k))) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  std::optional<FactorTable<P>> table_;
+  std::optional<int> count_;
+};
 
 }  // namespace core::testing

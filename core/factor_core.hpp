@@ -3,8 +3,10 @@
 // the four programs' numeric choices as CoreProfile types. Everything runs in
 // binary32 (`float`), rounded per operation; the profiles differ in mechanism
 // (integer or real divisor, which whole-number test, which square-root bound)
-// and, within 1 <= N <= 9999999, never in result. The core writes and reads
-// nothing, keeps no state, and allocates only factor3's bound-sized columns.
+// and, within 1 <= N <= 9999999, never in result. The fill passes the long
+// runs of divisors that divide nothing with the SSE2 or AVX2 vector division
+// (chosen at run time), bit for bit as the scalar steps would. The core writes
+// and reads nothing, keeps no state, and allocates only factor3's columns.
 #pragma once
 
 #include <algorithm>
@@ -20,6 +22,10 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace core {
 
@@ -39,21 +45,65 @@ static_assert(FLT_EVAL_METHOD == 0, "float expressions are evaluated and rounded
 // same stored value. Where an expression is more than one operation before it
 // is stored, it is computed in long double.
 
+// binary32 or binary64, the formats the processor converts to integers directly.
+template <class T>
+concept SingleOrDouble = std::same_as<T, float> || std::same_as<T, double>;
+
+// The truncation of v toward zero as a 64-bit integer, or the "integer
+// indefinite" -2^63 when v is not a number or its truncation does not fit (as
+// the x87 and SSE conversions give; -2^63 itself also converts to it).
+template <SingleOrDouble Real>
+std::int64_t truncateToInt64OrIndefinite(Real v) {
+#if defined(__x86_64__)
+  // The processor's conversion yields the indefinite value itself: no range
+  // test is needed before it, and no value makes it undefined.
+  if constexpr (std::is_same_v<Real, float>) {
+    return _mm_cvttss_si64(_mm_set_ss(v));
+  } else {
+    return _mm_cvttsd_si64(_mm_set_sd(v));
+  }
+#else
+  constexpr Real kTwoTo63 = 9223372036854775808.0;
+  if (!(v >= -kTwoTo63 && v < kTwoTo63)) {
+    return std::numeric_limits<std::int64_t>::min();
+  }
+  return static_cast<std::int64_t>(v);
+#endif
+}
+
 // Truncates toward zero to a signed 32-bit integer through a 64-bit integer,
 // keeping the low 32 bits, as the x87 conversion does; a value outside the
-// 64-bit range gives the 64-bit "integer indefinite" 2^63, whose low half is 0.
-std::int32_t truncateToInt32ThroughInt64(double v);
+// 64-bit range gives the indefinite 2^63, whose low half is 0.
+template <SingleOrDouble Real>
+std::int32_t truncateToInt32ThroughInt64(Real v) {
+  // The low 32 bits, read as a signed value (two's complement, defined in C++20).
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(static_cast<std::uint64_t>(truncateToInt64OrIndefinite(v))));
+}
+
+// Whether q has no fractional part, that is trunc(q) == q, which is also
+// floor(q) == q: both hold exactly for the whole numbers and the infinities.
+// One conversion decides it: a truncation that fits 64 bits converts back to
+// binary32 exactly (from 2^23 up every value is whole and is its own truncation).
+inline bool hasNoFraction(float q) {
+  const std::int64_t t = truncateToInt64OrIndefinite(q);
+  if (t == std::numeric_limits<std::int64_t>::min()) {
+    return !std::isnan(q);  // -2^63, beyond 64 bits or infinite: whole
+  }
+  return static_cast<float>(t) == q;
+}
 
 // Rounds to the nearest signed 32-bit integer, ties to even; nullopt when the
 // result does not fit (or v is not a number).
 std::optional<std::int32_t> roundToInt32(long double v);
 
-// Layout of one program's table columns.
+// Layout of one program's table columns. Every profile's fill tests the slot
+// number against the columns each time it moves on (factor4's rule, and a
+// guard against writing past a bound-sized table for the others).
 struct Capacity {
-  int firstEntry;      // lowest entry number of a column
-  int lastEntry;       // highest entry number (for a bound-sized table: set per run)
-  bool sizedByBound;   // columns of S + 1 entries, created zero-filled per run
-  bool checkedAccess;  // every access is tested against first..last
+  int firstEntry;     // lowest entry number of a column
+  int lastEntry;      // highest entry number (for a bound-sized table: set per run)
+  bool sizedByBound;  // columns of S + 1 entries, created zero-filled per run
 };
 
 // The factor1 choices: real values in binary32, but the trial divisor, the slot
@@ -64,14 +114,14 @@ struct Factor1Profile {
   using Bound = float;
   using PairIndex = std::int32_t;
   static constexpr float upperLimit = 9999999.0f;
-  static constexpr Capacity capacity{1, 3500, false, false};
+  static constexpr Capacity capacity{.firstEntry = 1, .lastEntry = 3500, .sizedByBound = false};
 
   // S = trunc(sqrt(N) rounded to binary32), kept as binary32.
   static std::optional<Bound> boundRule(float N) { return std::trunc(std::sqrt(N)); }
   // The walk's last index M: S converted to a 32-bit integer.
   static std::optional<std::int32_t> lastPairIndex(Bound S);
   // q is whole when its truncation (kept in binary32) equals it.
-  static bool wholeTest(float q) { return std::trunc(q) == q; }
+  static bool wholeTest(float q) { return hasNoFraction(q); }
   static bool wholeTestInWalk(float q) { return wholeTest(q); }
   // The fill stops when R = q - 1 (rounded to binary32) is not above 0.
   static bool fillStops(float q) {
@@ -87,7 +137,7 @@ struct Factor2Profile {
   using Bound = std::int16_t;
   using PairIndex = std::int16_t;
   static constexpr float upperLimit = 9999999.0f;
-  static constexpr Capacity capacity{0, 3499, false, false};
+  static constexpr Capacity capacity{.firstEntry = 0, .lastEntry = 3499, .sizedByBound = false};
 
   static std::optional<Bound> boundRule(float N);
   static std::optional<std::int32_t> lastPairIndex(Bound S) { return S; }
@@ -107,12 +157,13 @@ struct Factor3Profile {
   using Bound = float;
   using PairIndex = float;
   static constexpr float upperLimit = 9999999.0f;
-  static constexpr Capacity capacity{0, -1, true, false};
+  static constexpr Capacity capacity{.firstEntry = 0, .lastEntry = -1, .sizedByBound = true};
 
   static std::optional<Bound> boundRule(float N) {
     return static_cast<float>(std::floor(std::sqrt(static_cast<long double>(N))));
   }
-  static bool wholeTest(float q) { return std::floor(q) == q; }
+  // q is whole when its floor equals it.
+  static bool wholeTest(float q) { return hasNoFraction(q); }
   static bool wholeTestInWalk(float q) { return wholeTest(q); }
   // The fill goes on while 1 < q.
   static bool fillStops(float q) { return !(1.0f < q); }
@@ -120,26 +171,30 @@ struct Factor3Profile {
 
 // The factor4 choices: all values binary32 but S and the slot number, signed
 // 16-bit; S = extended square root rounded to nearest (ties to even); every
-// entry access is checked against 1..3500.
+// entry access is checked against 1..3500 (the fill tests the slot number
+// whenever it changes, so every access it makes is covered).
 struct Factor4Profile {
   using TrialDivisor = float;
   using Bound = std::int16_t;
   using PairIndex = std::int16_t;
   static constexpr float upperLimit = 9999999.0f;
-  static constexpr Capacity capacity{1, 3500, false, true};
+  static constexpr Capacity capacity{.firstEntry = 1, .lastEntry = 3500, .sizedByBound = false};
 
   static std::optional<Bound> boundRule(float N);
   static std::optional<std::int32_t> lastPairIndex(Bound S) { return S; }
   // Fill: q is whole when its integer part equals it.
-  static bool wholeTest(float q) { return std::trunc(q) == q; }
+  static bool wholeTest(float q) { return hasNoFraction(q); }
   // Pair walk: q is whole when q rounded to a 32-bit integer equals it.
   static bool wholeTestInWalk(float q);
   static bool fillStops(float q) { return 1.0f > q; }
 };
 
-// What every program's profile provides.
+// What every program's profile provides: the types and constants of the
+// table, the fill and the walk, the bound rule and the tests. A profile whose
+// pair index is an integer also says how its bound becomes the last index; a
+// real index runs up to the bound itself, which is then a real value too.
 template <class P>
-concept CoreProfile = requires(float v) {
+concept CoreProfile = requires(float v, typename P::Bound S) {
   typename P::TrialDivisor;
   typename P::Bound;
   typename P::PairIndex;
@@ -149,6 +204,13 @@ concept CoreProfile = requires(float v) {
   { P::wholeTest(v) } -> std::same_as<bool>;
   { P::wholeTestInWalk(v) } -> std::same_as<bool>;
   { P::fillStops(v) } -> std::same_as<bool>;
+  requires std::same_as<typename P::TrialDivisor, float> ||
+      std::same_as<typename P::TrialDivisor, std::int32_t>;
+  requires(std::floating_point<typename P::PairIndex> &&
+           std::same_as<typename P::Bound, typename P::PairIndex>) ||
+      (std::signed_integral<typename P::PairIndex> && requires {
+        { P::lastPairIndex(S) } -> std::same_as<std::optional<std::int32_t>>;
+      });
 };
 
 // Two parallel columns of binary32 values, `prime` and `exponent`, numbered as
@@ -246,46 +308,85 @@ std::optional<typename P::Bound> cofactorBound(float N) {
   return P::boundRule(N);
 }
 
+// How the fill gets past the divisors in which nothing happens: one at a time,
+// or many at once with the SSE2 or the AVX2 vector division. Ordered from the
+// slowest; a path the machine lacks gives way to the fastest it has.
+enum class FillPath { Scalar, Sse2, Avx2 };
+
+// The fastest path this machine can run: AVX2 where the processor and the
+// system support it, SSE2 on every other x86-64 machine, Scalar elsewhere.
+FillPath fastestFillPath();
+
+// The number of quiet divisors from d on for the co-factor x, found on `path`:
+// each is a whole number below x whose quotient x / divisor has a fraction.
+// It stops at the first divisor that is not quiet or not below x; 0 unless x
+// is below 2^24 and d is a whole number of at least 2.
+std::int32_t quietDivisorCount(float x, float d, FillPath path);
+
 // Fills a cleared table by trial division and gives the slot count (at least
 // 1); nullopt when N is outside 1..upperLimit or a slot number falls outside
-// the columns (neither happens for a number the programs let through).
+// the columns (neither happens for a number the programs let through). The
+// result is the same on every path; `path` only says how fast it comes.
 template <CoreProfile P>
-std::optional<int> fillFactorTable(float N, FactorTable<P>& table) {
+std::optional<int> fillFactorTable(float N, FactorTable<P>& table, FillPath path) {
+  static_assert(P::upperLimit < 16777216.0f, "every divisor and co-factor is exact in binary32");
   if (!inCoreRange<P>(N)) {
     return std::nullopt;
   }
   using Divisor = typename P::TrialDivisor;
+  path = std::min(path, fastestFillPath());
   float x = N;
   Divisor d = 1;
   // The slot number is an int in every profile; factor3 keeps it as binary32,
-  // which holds these small whole numbers exactly.
+  // which holds these small whole numbers exactly. It is tested against the
+  // columns whenever it changes; `prime` and `exponent` point at slot j, and
+  // `filled` holds prime[j] != 0 between the fill's own writes.
   int j = 1;
+  if (!table.holds(j)) {
+    return std::nullopt;
+  }
+  float* prime = &table.prime(j);
+  float* exponent = &table.exponent(j);
+  bool filled = *prime != 0.0f;
   float q = 0.0f;
   // A divisor below 2^24 converts exactly, so an integer divisor and a real
   // one give the same quotients; N <= upperLimit keeps d far below that.
   do {
-    d = d + 1;
-    if (!table.holds(j)) {
-      return std::nullopt;
+    if (!filled) {
+      // While the slot is empty a quiet divisor changes nothing but d: its
+      // quotient is not whole and does not stop the fill by any profile's
+      // tests (see quietDivisorCount). The first other divisor takes the steps.
+      d = d + static_cast<Divisor>(quietDivisorCount(x, static_cast<float>(d + 1), path));
     }
-    if (table.prime(j) != 0.0f) {
+    // Steps 2 and 3: the next divisor, and a fresh slot after a filled one.
+    d = d + 1;
+    if (filled) {
       j = j + 1;
       if (!table.holds(j)) {
         return std::nullopt;
       }
+      prime = &table.prime(j);
+      exponent = &table.exponent(j);
+      filled = *prime != 0.0f;
     }
-    q = x;
-    for (;;) {
-      q = q / static_cast<float>(d);
-      if (!P::wholeTest(q)) {
-        break;
-      }
-      table.prime(j) = static_cast<float>(d);
-      table.exponent(j) = table.exponent(j) + 1.0f;
+    // Steps 4 to 7: divide again and again while the quotient is whole.
+    q = x / static_cast<float>(d);
+    while (P::wholeTest(q)) {
+      *prime = static_cast<float>(d);
+      *exponent = *exponent + 1.0f;
+      filled = true;  // d is at least 2
       x = q;
+      q = q / static_cast<float>(d);
     }
+    // Step 8.
   } while (!P::fillStops(q));
   return j;
+}
+
+// The fill on the fastest path this machine has.
+template <CoreProfile P>
+std::optional<int> fillFactorTable(float N, FactorTable<P>& table) {
+  return fillFactorTable(N, table, fastestFillPath());
 }
 
 // Hands (i, q = N / i) to `receiver` for every i from 2 to S, in increasing

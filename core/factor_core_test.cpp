@@ -1,6 +1,7 @@
-// The core's behaviour for every program's profile: the table of known runs,
-// the bounds against an integer square root over the whole range, the
-// conversions' edge values, and the table's numbering and checks.
+// The core's behaviour for every program's profile: the table of known runs on
+// every fill path, the bounds against an integer square root over the whole
+// range, the conversions' and whole tests' edge values, the search for quiet
+// divisors on every path, and the table's numbering and checks.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -50,16 +51,18 @@ const std::vector<KnownRun> kKnownRuns = {
 };
 
 TYPED_TEST(CoreProfileTest, KnownRuns) {
-  for (const KnownRun& k : kKnownRuns) {
-    SCOPED_TRACE(::testing::Message() << "N = " << k.N);
-    const RunResult r = runCore<TypeParam>(k.N);
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.slotCount, k.slotCount);
-    EXPECT_EQ(r.slots, k.slots);
-    ASSERT_EQ(r.pairs.size(), k.pairCount);
-    if (k.pairCount > 0) {
-      EXPECT_EQ(r.pairs.front(), k.firstPair);
-      EXPECT_EQ(r.pairs.back(), k.lastPair);
+  for (const FillPath path : testing::runnablePaths()) {
+    for (const KnownRun& k : kKnownRuns) {
+      SCOPED_TRACE(::testing::Message() << "N = " << k.N << ", " << testing::pathName(path));
+      const RunResult r = runCore<TypeParam>(k.N, path);
+      ASSERT_TRUE(r.ok);
+      EXPECT_EQ(r.slotCount, k.slotCount);
+      EXPECT_EQ(r.slots, k.slots);
+      ASSERT_EQ(r.pairs.size(), k.pairCount);
+      if (k.pairCount > 0) {
+        EXPECT_EQ(r.pairs.front(), k.firstPair);
+        EXPECT_EQ(r.pairs.back(), k.lastPair);
+      }
     }
   }
 }
@@ -209,6 +212,114 @@ TEST(Conversions, TruncateThroughInt64KeepsTheLowHalf) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(truncateToInt32ThroughInt64(c.v), c.expected) << c.v;
+  }
+}
+
+TEST(Conversions, TruncateToInt64GivesTheIndefiniteValueBeyondItsRange) {
+  constexpr std::int64_t kIndefinite = std::numeric_limits<std::int64_t>::min();
+  const struct {
+    double v;
+    std::int64_t expected;
+  } cases[] = {
+      {0.0, 0},
+      {-0.5, 0},
+      {6.9, 6},
+      {-6.9, -6},
+      {9223372036854774784.0, 9223372036854774784},  // the largest double below 2^63
+      {-9223372036854775808.0, kIndefinite},         // -2^63 itself
+      {9223372036854775808.0, kIndefinite},          // 2^63
+      {1e300, kIndefinite},
+      {-std::numeric_limits<double>::infinity(), kIndefinite},
+      {std::numeric_limits<double>::quiet_NaN(), kIndefinite},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(truncateToInt64OrIndefinite(c.v), c.expected) << c.v;
+    if (static_cast<double>(static_cast<float>(c.v)) == c.v || std::isnan(c.v)) {
+      EXPECT_EQ(truncateToInt64OrIndefinite(static_cast<float>(c.v)), c.expected) << c.v;
+    }
+  }
+}
+
+// Each profile's whole test gives what its own rule (trunc, floor, or the
+// conversion through a 32-bit integer) gives, for values of every kind.
+TEST(WholeTests, AgreeWithTheirRulesForEveryKindOfValue) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float values[] = {0.0f,
+                          -0.0f,
+                          0.5f,
+                          1.0f,
+                          1.5f,
+                          -1.0f,
+                          -2.5f,
+                          4849845.0f,
+                          4849845.5f,
+                          8388607.5f,
+                          8388608.0f,
+                          16777216.0f,
+                          2147483520.0f,
+                          2147483648.0f,
+                          4294967296.0f,
+                          4294967808.0f,
+                          -2147483648.0f,
+                          9.2233715e18f,
+                          -9.2233715e18f,
+                          1e30f,
+                          -1e30f,
+                          inf,
+                          -inf,
+                          std::nanf(""),
+                          std::numeric_limits<float>::denorm_min(),
+                          1.0000001f,
+                          0.99999994f};
+  for (const float q : values) {
+    SCOPED_TRACE(q);
+    EXPECT_EQ(Factor1Profile::wholeTest(q), std::trunc(q) == q);
+    EXPECT_EQ(Factor3Profile::wholeTest(q), std::floor(q) == q);
+    EXPECT_EQ(Factor4Profile::wholeTest(q), std::trunc(q) == q);
+    // factor2: through a 64-bit integer, the low 32 bits read back; beyond
+    // 2^31 only values whose low 32 bits equal themselves count (none here
+    // but -2^31), and beyond 2^63 the indefinite value's low half is 0.
+    const bool fits = q > -9.2233720e18f && q < 9.2233720e18f;
+    const double low = fits ? static_cast<double>(static_cast<std::int32_t>(
+                                  static_cast<std::uint32_t>(static_cast<std::int64_t>(q))))
+                            : 0.0;
+    EXPECT_EQ(Factor2Profile::wholeTest(q), low == static_cast<double>(q));
+  }
+}
+
+// The search for quiet divisors on every path: it passes divisors below x
+// whose quotient has a fraction and stops at the first other one, wherever it
+// lies in a vector block; it refuses what is outside its contract.
+TEST(QuietDivisors, StopAtTheFirstDivisorThatIsNotQuiet) {
+  struct Case {
+    float x;
+    float d;
+    std::int32_t expected;
+  };
+  std::vector<Case> cases = {
+      {30.0f, 2.0f, 0},                // 30 / 2 is whole
+      {35.0f, 2.0f, 3},                // 2, 3, 4; 5 divides
+      {12.5f, 2.0f, 11},               // 2 to 12; 13 is not below x
+      {101.0f, 2.0f, 99},              // a prime: every divisor below it
+      {9999991.0f, 2.0f, 9999989},     // the largest prime of the range
+      {9990109.0f, 9902.0f, 9980207},  // 1009 * 9901: past both factors
+      {8388607.5f, 2.0f, 8388606},     // up to 8388607
+      {7.0f, 7.0f, 0},                 // d not below x
+      {3.0f, 2.0f, 1},                 // 3 / 2
+      {16777216.0f, 3.0f, 0},          // x not below 2^24
+      {101.0f, 1.0f, 0},               // d below 2
+      {101.0f, 2.5f, 0},               // d not whole
+  };
+  // 1009 * 9901 from 1009 - k: exactly k quiet divisors, the first whole
+  // quotient at every position of the vector blocks and their tails.
+  for (int k = 0; k <= 70; ++k) {
+    cases.push_back({9990109.0f, static_cast<float>(1009 - k), k});
+  }
+  for (const FillPath path : testing::runnablePaths()) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(quietDivisorCount(c.x, c.d, path), c.expected)
+          << "x = " << c.x << ", d = " << c.d << ", " << testing::pathName(path);
+    }
   }
 }
 

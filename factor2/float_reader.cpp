@@ -1,16 +1,19 @@
-// The "%f" reader of factor2: the scanner for the number's form and the
-// reader's binary32 rules around the core's exact decimal rounding, so that no
-// intermediate rounding (as through a double) can move a value across a
-// rounding boundary; digits beyond the first 800 significant ones only tell
-// whether something non-zero follows, which is all the rounding needs.
+// The "%f" reader of factor2: the scanner for the number's form by hand, and
+// the reader's binary32 rules by the C library's correctly rounded conversions
+// of the digits it kept (glibc rounds strtof and strtod correctly in every
+// rounding mode). Digits beyond the first 800 significant ones only tell
+// whether something non-zero follows, which is all any rounding here needs: no
+// binary32 rounding boundary and none of the powers of two the rules compare
+// with has that many significant digits.
 #include "factor2/float_reader.hpp"
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
-
-#include "core/exact_decimal.hpp"
+#include <string>
 
 namespace factor2 {
 namespace {
@@ -24,6 +27,16 @@ bool isDigit(char c) {
 
 bool isWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// `convert` called in the rounding mode `mode`; the mode in force is back afterwards.
+template <class Convert>
+auto inRoundingMode(int mode, Convert convert) {
+  const int saved = std::fegetround();
+  std::fesetround(mode);
+  const auto value = convert();
+  std::fesetround(saved);
+  return value;
 }
 
 // The binary32 value of digits * 10^scale by the reader's rules: rounded to
@@ -40,22 +53,23 @@ float toBinary32(const std::string& digits, std::int64_t scale) {
   if (L <= -47) {
     return 0.0f;
   }
-  const core::ExactDecimal value(digits, scale);
-  const std::int64_t k = value.floorLog2();
-  if (k >= 128) {
+  // Digits and a decimal exponent only: no point, so no locale comes in.
+  const std::string text = digits + "e" + std::to_string(scale);
+  // Two rules are no rounding (from 2^128 up infinity, below 2^-149 zero, where
+  // nearest would give 2^-149 above 2^-150): they compare the value with powers
+  // of two, and its binary64 conversion toward zero lies on the same side of
+  // every power of two that binary64 holds, so these comparisons are exact.
+  const double cut =
+      inRoundingMode(FE_TOWARDZERO, [&] { return std::strtod(text.c_str(), nullptr); });
+  if (cut >= 0x1p128) {
     return kInfinity;
   }
-  if (k < -149) {
+  if (cut < 0x1p-149) {
     return 0.0f;
   }
-  // binary32: 24 significand bits, subnormal step 2^-149. From 2^127 up the
-  // cut is toward zero, so the magnitude never rounds up to 2^128.
-  constexpr core::BinaryFormat kBinary32{24, -149, 127};
-  const core::BinaryValue r =
-      value.rounded(kBinary32, k < 127 ? core::Rounding::NearestEven : core::Rounding::TowardZero);
-  // The significand has at most 24 bits and the result is representable, so
-  // both steps are exact.
-  return std::ldexp(static_cast<float>(r.significand), static_cast<int>(r.exponent));
+  // From 2^127 up the cut is toward zero, so the magnitude never rounds up to 2^128.
+  const int mode = cut >= 0x1p127 ? FE_TOWARDZERO : FE_TONEAREST;
+  return inRoundingMode(mode, [&] { return std::strtof(text.c_str(), nullptr); });
 }
 
 // Converts the start of `text` as "%f" does, with no white space skipped.

@@ -130,6 +130,15 @@ INSTANTIATE_TEST_SUITE_P(
               "3716595470905303955078125e-45"},
              Outcome::Converted,
              0x1p-148f},
+        // Halfway between the largest subnormal and 2^-126: the tie goes up.
+        Case{{"1.17549428075736429172788299103576651332285899275899042768296311842500306496"
+              "51730385585324256680905818939208984375e-38"},
+             Outcome::Converted,
+             0x1p-126f},
+        Case{{"1.17549428075736429172788299103576651332285899275899042768296311842500306496"
+              "51730385585324256680905818939208984374e-38"},
+             Outcome::Converted,
+             0x1.fffffcp-127f},
         Case{{"1e-99999999999999999999"}, Outcome::Converted, 0.0f},
         Case{{"0." + kZeros900 + "1"}, Outcome::Converted, 0.0f}));
 

@@ -1,24 +1,19 @@
-// The number reader of factor4: the form check by hand and an exact
-// conversion. The typed decimal value is rounded once to the nearest extended
-// value (64-bit significand, ties to even) by the core's exact rounding, and
-// that value is then rounded to binary32 when it is stored as N, as the
-// program's arithmetic does. An approximate extended value would not do: when
-// it lands on the other side of a binary32 halfway point (9999999.5 is one),
-// the second rounding gives a different N.
+// The number reader of factor4: the form check by hand, and the value by the C
+// library. The typed decimal value is rounded once to the nearest extended
+// value (64-bit significand, ties to even) by strtold, which glibc rounds
+// correctly, and that value is then rounded to binary32 when it is stored as
+// N, as the program's arithmetic does. An approximate extended value would not
+// do: when it lands on the other side of a binary32 halfway point (9999999.5
+// is one), the second rounding gives a different N.
 #include "factor4/number_reader.hpp"
 
 #include <algorithm>
 #include <cmath>
-
-#include "core/exact_decimal.hpp"
+#include <cstdlib>
+#include <string>
 
 namespace factor4 {
 namespace {
-
-// Extended precision: a 64-bit significand with its leading bit explicit;
-// normal values have binary exponents -16382 to 16383, subnormal ones a step
-// of 2^-16445.
-constexpr core::BinaryFormat kExtended{64, -16445, 16383};
 
 // The smallest magnitude that overflows binary32 when rounded to it: the
 // halfway point between the largest binary32 value and 2^128 (a tie there goes
@@ -26,19 +21,18 @@ constexpr core::BinaryFormat kExtended{64, -16445, 16383};
 constexpr long double kSingleOverflow = 0x1.ffffffp127L;
 
 // The extended value nearest to digits * 10^exponent10, ties to even (the
-// digits are decimal, possibly with leading zeros); nullopt when that value
-// lies beyond the largest extended value. The form check keeps the exact work
-// small: at most kItemLength digits and an exponent part below kExponentLimit
-// in magnitude.
+// digits are decimal, possibly with leading zeros, possibly none: zero);
+// nullopt when that value lies beyond the largest extended value. The process
+// runs in the default rounding mode, to nearest.
 std::optional<long double> nearestExtended(std::string_view digits, long exponent10) {
-  const core::BinaryValue r =
-      core::ExactDecimal(digits, exponent10).rounded(kExtended, core::Rounding::NearestEven);
-  if (r.overflow) {
+  // Digits and a decimal exponent only: no point, so no locale comes in.
+  const std::string text =
+      (digits.empty() ? std::string("0") : std::string(digits)) + "e" + std::to_string(exponent10);
+  const long double value = std::strtold(text.c_str(), nullptr);
+  if (std::isinf(value)) {
     return std::nullopt;
   }
-  // Exact: the significand has at most 64 bits and the scaling lands on the
-  // extended grid.
-  return std::ldexp(static_cast<long double>(r.significand), static_cast<int>(r.exponent));
+  return value;
 }
 
 // Whether c is one of the digits 0 to 9.

@@ -1,0 +1,119 @@
+// The fill on every path this machine runs (scalar, SSE2, AVX2), bit for bit
+// (the result and every entry of both columns), for every profile: against
+// the fill's steps taken literally for every N from 1 to 100000 and for
+// numbers with a fraction (a few hundred just below 2^23 and just below
+// squares); against the scalar path, itself checked against integer
+// factorisation, for every N from 9990000 to 9999999, where the literal steps
+// would take most of the time. Slow: label "slow".
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "core/core_test_support.hpp"
+
+namespace core {
+namespace {
+
+using testing::FilledTable;
+using testing::pathName;
+using testing::runnablePaths;
+using testing::RunResult;
+using testing::stepByStepFill;
+
+template <class P>
+class FillPathsTest : public ::testing::Test {
+ protected:
+  // Fills N by the literal steps and on every path; a path that differs is
+  // counted, and the first few are reported.
+  void compare(float N) {
+    reference_->fill(N, [](float n, FactorTable<P>& t) { return stepByStepFill(n, t); });
+    compareWith(N, paths_);
+  }
+
+  // Fills the whole number n on the scalar path, compares its slots with
+  // integer factorisation, and every other path with it.
+  void compareWithScalar(std::int64_t n) {
+    const auto N = static_cast<float>(n);
+    reference_->fill(
+        N, [](float v, FactorTable<P>& t) { return fillFactorTable(v, t, FillPath::Scalar); });
+    const RunResult want = testing::integerRun(n);
+    if (reference_->count() != want.slotCount || reference_->slots() != want.slots) {
+      if (++failures_ <= 5) {
+        ADD_FAILURE() << "N = " << N << ": the scalar path differs from integer factorisation";
+      }
+      return;
+    }
+    std::vector<FillPath> others;
+    for (const FillPath path : paths_) {
+      if (path != FillPath::Scalar) {
+        others.push_back(path);
+      }
+    }
+    compareWith(N, others);
+  }
+
+  long failures_ = 0;
+
+ private:
+  void compareWith(float N, const std::vector<FillPath>& paths) {
+    if (!reference_->count()) {
+      ADD_FAILURE() << "N = " << N << ": the reference fill refuses it";
+      return;
+    }
+    for (const FillPath path : paths) {
+      onPath_->fill(N, [path](float n, FactorTable<P>& t) { return fillFactorTable(n, t, path); });
+      if (!(*onPath_ == *reference_) && ++failures_ <= 5) {
+        ADD_FAILURE() << "N = " << N << " on the " << pathName(path) << " path: slot count "
+                      << onPath_->count().value_or(-1) << " against "
+                      << reference_->count().value_or(-1) << ", or a column entry differs";
+      }
+    }
+  }
+
+  const std::vector<FillPath> paths_ = runnablePaths();
+  // 28 KB each: kept off the stack.
+  std::unique_ptr<FilledTable<P>> reference_ = std::make_unique<FilledTable<P>>();
+  std::unique_ptr<FilledTable<P>> onPath_ = std::make_unique<FilledTable<P>>();
+};
+
+using Profiles = ::testing::Types<Factor1Profile, Factor2Profile, Factor3Profile, Factor4Profile>;
+TYPED_TEST_SUITE(FillPathsTest, Profiles);
+
+TYPED_TEST(FillPathsTest, EveryNumberUpToOneHundredThousand) {
+  for (int n = 1; n <= 100000; ++n) {
+    this->compare(static_cast<float>(n));
+  }
+  EXPECT_EQ(this->failures_, 0);
+}
+
+TYPED_TEST(FillPathsTest, EveryNumberOfTheTopTenThousand) {
+  for (std::int64_t n = 9990000; n <= 9999999; ++n) {
+    this->compareWithScalar(n);
+  }
+  EXPECT_EQ(this->failures_, 0);
+}
+
+// Below 2^23 a binary32 value may carry a fraction: the fill then runs to the
+// whole part + 1 and ends where the quotient falls below 1, next to the end of
+// the vector blocks; below a square r * r the bound and the last divisor meet.
+TYPED_TEST(FillPathsTest, NumbersWithAFraction) {
+  std::vector<float> fractions = {12.5f, 1.5f, 2.5f, 8388607.5f};
+  float below = 8388608.0f;
+  for (int k = 0; k < 300; ++k) {
+    below = std::nextafter(below, 0.0f);  // 8388607.5, 8388607, 8388606.5, ...
+    fractions.push_back(below);
+  }
+  for (int r = 2; r * r <= 8388608; ++r) {
+    if (r <= 200 || r * r > 8388608 - 200 * 5800) {
+      fractions.push_back(std::nextafter(static_cast<float>(r * r), 0.0f));
+    }
+  }
+  for (const float N : fractions) {
+    this->compare(N);
+  }
+  EXPECT_EQ(this->failures_, 0);
+}
+
+}  // namespace
+}  // namespace core
