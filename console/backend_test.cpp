@@ -559,10 +559,12 @@ Captured runWithoutTerminal(const std::string& input, const std::function<int()>
     }
     _exit(body());
   }
-  close(in[0]);
   close(out[1]);
   close(err[1]);
+  // The read end stays open here until the input is in the pipe, so that a
+  // child that ends without reading it cannot make this write a SIGPIPE.
   EXPECT_EQ(::write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  close(in[0]);
   close(in[1]);
   Captured c;
   for (auto [fd, text] : {std::pair{out[0], &c.out}, std::pair{err[0], &c.err}}) {
