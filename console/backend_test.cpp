@@ -486,7 +486,10 @@ TEST(OnATerminal, ALostTerminalEndsTheProcessAfterRestoring) {
   }
 }
 
-TEST(OnATerminal, ALineIsReadInTheLineModeWithWholeLetterErase) {
+// A typed line is edited in the console's own line mode from keys read raw:
+// the console echoes what it stores (a Cyrillic letter as one character, the
+// erase key as backspace, blank, backspace) and Enter's line end.
+TEST(OnATerminal, ALineIsEditedInTheConsolesLineModeFromRawKeys) {
   Pty pty;
   pty.start([] {
     Console c(Settings{});
@@ -496,18 +499,17 @@ TEST(OnATerminal, ALineIsReadInTheLineModeWithWholeLetterErase) {
     return line.status == LineRead::Status::Line ? 0 : 1;
   });
   ASSERT_TRUE(pty.waitFor("> "));
-  ASSERT_TRUE(pty.waitForSettings([](const termios& t) { return (t.c_iflag & IUTF8) != 0; }));
-  EXPECT_NE(pty.settings().c_lflag & (ICANON | ECHO), 0u);
+  ASSERT_TRUE(pty.waitForSettings(inRawMode));
   pty.type("1вж\x7f\r");
-  // The model follows the echo: "> 1в", then Enter to column 0 of the next row.
   ASSERT_TRUE(pty.waitFor("[1в]C0")) << pty.output();
+  EXPECT_NE(pty.output().find("> 1вж\b \b\r\r\n[1в]C0"), std::string::npos) << pty.output();
   EXPECT_EQ(pty.wait(), 0);
   EXPECT_TRUE(sameSettings(pty.settings(), pty.before()));
 }
 
-// A line typed between two reads, while the terminal does not echo, is echoed
-// by the console when the next read takes it; a line typed during a read is
-// left to the terminal's own echo.
+// A line typed between two reads waits unechoed, as in a keyboard buffer,
+// and is echoed by the console when the next read takes it, as a line typed
+// during a read is.
 TEST(OnATerminal, ALineTypedBetweenReadsIsEchoedWhenItIsRead) {
   Pty pty;
   pty.start([] {
@@ -522,14 +524,13 @@ TEST(OnATerminal, ALineTypedBetweenReadsIsEchoedWhenItIsRead) {
     return 0;
   });
   ASSERT_TRUE(pty.waitFor("> "));
-  ASSERT_TRUE(pty.waitForSettings([](const termios& t) { return (t.c_iflag & IUTF8) != 0; }));
+  ASSERT_TRUE(pty.waitForSettings(inRawMode));
   pty.type("1\r");
   ASSERT_TRUE(pty.waitFor("[1]"));
-  ASSERT_TRUE(pty.waitForSettings([](const termios& t) { return (t.c_lflag & ECHO) == 0; }));
   pty.type("2\r");
   EXPECT_EQ(pty.wait(), 0);
   // The end adds a line end after the row's text, for the shell's prompt.
-  EXPECT_EQ(pty.output().substr(pty.output().find("> ")), "> 1\r\n[1]2\r\r\n[2]C0\r\r\n");
+  EXPECT_EQ(pty.output().substr(pty.output().find("> ")), "> 1\r\r\n[1]2\r\r\n[2]C0\r\r\n");
   EXPECT_TRUE(sameSettings(pty.settings(), pty.before()));
 }
 
