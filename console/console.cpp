@@ -88,7 +88,7 @@ struct Console::Impl {
   // Tells the backend whether the terminal's cursor stands after text in its row.
   void noteRow() {
     if (backend.screen().renders) {
-      backend.noteMidRow(model.column() % layout.width() != 0);
+      backend.noteMidRow(layout.midRow(model.column()));
     }
   }
 

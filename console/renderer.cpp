@@ -23,6 +23,7 @@ void WindowLayout::setColumns(int columns) {
 
 void WindowLayout::reset() {
   folds_.fill(1);
+  pastEdge_ = false;
 }
 
 void WindowLayout::reach(int row, int column) {
@@ -36,10 +37,12 @@ void WindowLayout::scroll(int scrollRows) {
 }
 
 void WindowLayout::layOut(const ScreenModel& model) {
+  // A cursor at the start of a fold is drawn past the edge of the fold before.
+  pastEdge_ = model.column() > 0 && model.column() % width_ == 0;
   for (int r = 0; r < ScreenModel::kRows; ++r) {
     int reached = static_cast<int>(model.rowText(r).size());
     if (r == model.row()) {
-      reached = std::max(reached, model.column() + 1);
+      reached = std::max(reached, model.column() + (pastEdge_ ? 0 : 1));
     }
     folds_[static_cast<std::size_t>(r)] = reached > 0 ? (reached - 1) / width_ + 1 : 1;
   }
@@ -84,11 +87,38 @@ void renderClear(ScreenModel& model, WindowLayout& layout, Colours colours, int 
   layout.reset();
 }
 
+namespace {
+
+// Begins the fold the cursor stands past the edge of.
+void beginFold(ScreenModel& model, WindowLayout& layout, std::string& out) {
+  if (layout.pastEdge()) {
+    out += "\r\n";
+    layout.setPastEdge(false);
+    layout.reach(model.row(), model.column());
+  }
+}
+
+// Moves one column left from the start of a fold: from past the edge, onto
+// the last column; else up a window row to it.
+void leftFromFoldStart(WindowLayout& layout, std::string& out) {
+  if (!layout.pastEdge()) {
+    out += cursorUpSequence(1);
+  }
+  out += columnSequence(layout.width());
+  layout.setPastEdge(false);
+}
+
+}  // namespace
+
 void renderWrite(ScreenModel& model, WindowLayout& layout, std::string_view cp866,
                  std::string& out) {
   const int width = layout.width();
   for (char c : cp866) {
     const auto code = static_cast<std::uint8_t>(c);
+    const bool character = code != '\r' && code != '\n' && code != '\b' && code != '\a';
+    if (character || code == '\n') {
+      beginFold(model, layout, out);
+    }
     const int row = model.row();
     const int column = model.column();
     const long scrolls = model.scrollCount();
@@ -97,10 +127,11 @@ void renderWrite(ScreenModel& model, WindowLayout& layout, std::string_view cp86
     switch (code) {
       case '\r':
         // From a fold's row, back up to the model row's first.
-        if (column / width > 0) {
-          out += cursorUpSequence(column / width);
+        if (const int fold = layout.cursorFold(column); fold > 0) {
+          out += cursorUpSequence(fold);
         }
         out += '\r';
+        layout.setPastEdge(false);
         break;
       case '\n':
         if (model.row() == row && !scrolled) {
@@ -119,8 +150,7 @@ void renderWrite(ScreenModel& model, WindowLayout& layout, std::string_view cp86
         break;
       case '\b':
         if (column > 0 && column % width == 0) {
-          out += cursorUpSequence(1);
-          out += columnSequence(width);
+          leftFromFoldStart(layout, out);
         } else if (column > 0) {
           out += '\b';
         }
@@ -130,16 +160,15 @@ void renderWrite(ScreenModel& model, WindowLayout& layout, std::string_view cp86
         break;
       default:
         appendUtf8(out, cp866Glyph(code));
-        if (column == kLastColumn || (column + 1) % width == 0) {
-          out += "\r\n";
-        }
-        if (scrolled) {
-          layout.scroll(model.scrollRows());
-        }
+        layout.reach(row, column);
         if (column == kLastColumn) {
+          out += "\r\n";  // the PC's wrap, at once
+          if (scrolled) {
+            layout.scroll(model.scrollRows());
+          }
           layout.reach(model.row(), 0);
-        } else {
-          layout.reach(row, column + 1);
+        } else if ((column + 1) % width == 0) {
+          layout.setPastEdge(true);
         }
         break;
     }
@@ -150,8 +179,7 @@ void renderCursorLeft(ScreenModel& model, WindowLayout& layout, std::string& out
   const int width = layout.width();
   const int column = model.column();
   if (column > 0 && column % width == 0) {
-    out += cursorUpSequence(1);
-    out += columnSequence(width);
+    leftFromFoldStart(layout, out);
   } else if (column > 0) {
     out += '\b';
   } else if (model.row() > 0) {
@@ -169,7 +197,7 @@ void renderScreen(const ScreenModel& model, WindowLayout& layout, int regionRows
   const int width = layout.width();
   const int lastRow = ScreenModel::kRows - 1;
   const int total = layout.startOf(lastRow) + layout.folds(lastRow);
-  const int cursorLine = layout.startOf(model.row()) + model.column() / width;
+  const int cursorLine = layout.startOf(model.row()) + layout.cursorFold(model.column());
   const int shown = windowRows > 0 ? windowRows : ScreenModel::kRows;
   // A window too short for every row shows what its own scrolling left in
   // view: the rows that end with the cursor's.
@@ -190,7 +218,8 @@ void renderScreen(const ScreenModel& model, WindowLayout& layout, int regionRows
       }
     }
   }
-  out += cursorPositionSequence(cursorLine - first + 1, model.column() % width + 1);
+  const int cursorColumn = layout.pastEdge() ? width : model.column() % width + 1;
+  out += cursorPositionSequence(cursorLine - first + 1, cursorColumn);
 }
 
 std::string refreshSequence(const ScreenModel& model, WindowLayout& layout, const Refresh& r) {

@@ -4,11 +4,15 @@
 // size. No I/O: the tests give operations and window sizes and read the bytes.
 //
 // On a window narrower than 80 columns the renderer folds each model row
-// itself at the window's width: after a character in the window's last column
-// it sends CR LF at once, as after a character in column 79, so the terminal
-// never defers a wrap and every later move (Backspace, a move left, a line
-// end) lands on the cell the model means. A model row then takes as many
-// window rows as its cursor and text reached; WindowLayout keeps that count.
+// itself at the window's width. After a character in the window's last column
+// the model's cursor stands on the next fold, but the fold is begun (CR LF)
+// only when a character goes there; meanwhile the cursor is said to be
+// "past the edge", and whatever comes next is sent so that it does not
+// depend on how the terminal defers its wrap: a move back is a move to the
+// last column (CHA), a CR stays on the row. So erasing, moving left and line
+// ends land on the cells the model means on every terminal, and a row exactly
+// as wide as the window takes one window row. A model row takes as many
+// window rows as its text and cursor reached; WindowLayout keeps that count.
 #pragma once
 
 #include <array>
@@ -42,6 +46,13 @@ class WindowLayout {
   void reset();
   // Records that the cursor or text reached `column` of `row`.
   void reach(int row, int column);
+  // Whether the cursor stands past the window's last column, its fold not begun.
+  bool pastEdge() const { return pastEdge_; }
+  void setPastEdge(bool pastEdge) { pastEdge_ = pastEdge; }
+  // The fold of a model row the terminal's cursor stands on, for the model's column.
+  int cursorFold(int column) const { return column / width_ - (pastEdge_ ? 1 : 0); }
+  // Whether the terminal's cursor stands after text in its window row.
+  bool midRow(int column) const { return pastEdge_ || column % width_ != 0; }
   // Follows the model's scrolling: rows 1..scrollRows-1 move up one, the last is new.
   void scroll(int scrollRows);
   // Sets each row's count from the model's text and cursor, as a redraw lays them.
@@ -52,6 +63,7 @@ class WindowLayout {
  private:
   int width_ = ScreenModel::kColumns;
   std::array<int, ScreenModel::kRows> folds_{};
+  bool pastEdge_ = false;
 };
 
 // The SGR sequence of a colour choice.
@@ -63,7 +75,8 @@ void renderClear(ScreenModel& model, WindowLayout& layout, Colours colours, int 
                  std::string& out);
 // Appends the bytes that show CP866 writes and applies them to the model. The
 // terminal's deferred wrap is replaced by the PC's immediate one: after a
-// character in column 79, or in the window's last column, a CR LF follows at once.
+// character in column 79 a CR LF follows at once; a narrower window's fold
+// comes with the next character.
 void renderWrite(ScreenModel& model, WindowLayout& layout, std::string_view cp866,
                  std::string& out);
 // Appends the bytes that move the cursor one column left, as the model does.

@@ -59,9 +59,11 @@ TEST(Renderer, CursorLeftFollowsTheModel) {
 
 // On a window of any width: what the renderer sends for writes and moves
 // left. Narrower than 80 columns it folds each row itself at the window's
-// edge (CR LF after its last column), so the terminal never defers a wrap and
-// a move back across the fold goes up a row to the window's last column;
-// wider, or of unknown width, only the PC's wrap after column 79 is sent.
+// edge: after a character in the last column the fold (CR LF) comes with the
+// next character, a move back is a move to the last column, and a move left
+// from a fold's start goes up a row to it; none of it depends on how the
+// terminal defers its wrap. Wider, or of unknown width, only the PC's wrap
+// after column 79 is sent.
 TEST(Renderer, FoldsRowsAtTheWindowsWidth) {
   struct Case {
     const char* name;
@@ -75,20 +77,25 @@ TEST(Renderer, FoldsRowsAtTheWindowsWidth) {
   const std::string up = "\x1b[A", toColumn60 = "\x1b[60G";
   const std::string ind(terminal::kIndex);
   const Case cases[] = {
-      {"a character in the window's last column folds at once", 60, x59, "y", "y\r\n", 0, 60},
-      {"BS from the fold goes up to the window's last column", 60, x60, "\b", up + toColumn60, 0,
+      {"a character in the window's last column: the fold waits", 60, x59, "y", "y", 0, 60},
+      {"the next character begins the fold", 60, x60, "y", "\r\ny", 0, 61},
+      {"a row as wide as the window and a line end take one window row", 60, x60, "\r\n", "\r\n", 1,
+       0},
+      {"BS past the edge goes to the window's last column", 60, x60, "\b", toColumn60, 0, 59},
+      {"BS from a begun fold goes up to the last column", 60, x60 + "y\b", "\b", up + toColumn60, 0,
        59},
       {"an erase after a character in column 60 blanks that character", 60, x59, "y\b \b",
-       "y\r\n" + up + toColumn60 + " \r\n" + up + toColumn60, 0, 59},
+       "y" + toColumn60 + " " + toColumn60, 0, 59},
       {"an 80-character row and a line end leave an empty row", 60, "", k80 + "\r\n",
        x60 + "\r\n" + std::string(20, 'x') + "\r\n\r\n", 2, 0},
       {"CR from a fold goes back to the model row's first window row", 60, x65, "\r", up + "\r", 0,
        0},
       {"LF in a fold moves down past the row's folds", 60, x65, "\n", ind + ind, 1, 65},
       {"then the next row is folded there too", 60, x65 + "\n", "\r", up + "\r", 1, 0},
+      {"LF past the edge begins the fold first", 60, x60, "\n", "\r\n\n\n", 1, 60},
       {"a move left from column 0 goes up to column 79's fold", 40, k80, "<", up + "\x1b[40G", 0,
        79},
-      {"a move left across a fold", 60, x60, "<", up + toColumn60, 0, 59},
+      {"a move left past the edge", 60, x60, "<", toColumn60, 0, 59},
       {"a move left inside a fold", 60, x65, "<", "\b", 0, 64},
       {"a wider window: only the PC's wrap", 120, "", k80 + "y", k80 + "\r\n" + "y", 1, 1},
       {"a window of unknown width is taken as 80 columns", 0, x59, "y", "y", 0, 60},
@@ -146,6 +153,28 @@ TEST(Renderer, RedrawFoldsTheModelsRowsForTheWindow) {
     terminal::WindowLayout layout(c.columns);
     EXPECT_EQ(terminal::refreshSequence(m, layout, c.refresh), c.bytes) << c.name;
   }
+}
+
+// A cursor at the start of a fold is drawn past the edge of the fold before,
+// as the writes left it: the next character begins the fold, a move back
+// lands on the last column.
+TEST(Renderer, RedrawPutsACursorAtAFoldsStartPastTheEdge) {
+  const std::string x60(60, 'x');
+  ScreenModel m;
+  m.write(x60);
+  terminal::WindowLayout layout(60);
+  const terminal::Refresh redraw{.redraw = true, .windowRows = 20};
+  EXPECT_EQ(terminal::refreshSequence(m, layout, redraw),
+            "\x1b[H\x1b[2J\x1b[1;1H" + x60 + "\x1b[1;60H");
+  std::string out;
+  terminal::renderCursorLeft(m, layout, out);
+  EXPECT_EQ(out, "\x1b[60G");
+  m.write("y");  // over the last x, the cursor past the edge again
+  EXPECT_EQ(terminal::refreshSequence(m, layout, redraw),
+            "\x1b[H\x1b[2J\x1b[1;1H" + x60.substr(1) + "y\x1b[1;60H");
+  out.clear();
+  terminal::renderWrite(m, layout, "z", out);
+  EXPECT_EQ(out, "\r\nz");
 }
 
 TEST(Renderer, ClearSetsColoursRegionAndErases) {
