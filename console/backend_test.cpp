@@ -784,5 +784,36 @@ TEST(WithoutATerminal, LinesAndLastLineWithoutLineEnd) {
   EXPECT_EQ(run.out, "first|second|end");
 }
 
+// A redirected line keeps its first kLineBytesKept bytes, and says when
+// more followed; the rest of it is passed over by the next read, of a line
+// or of a key, so a key never comes from a cut line's rest.
+TEST(WithoutATerminal, LongLinesKeepTheirFirstBytesAndTheRestIsPassedOver) {
+  const std::string kept(kLineBytesKept, 'k');
+  const std::string input = kept + "\r\n" +  // just fits, CR LF dropped
+                            kept + "+\n" +   // one byte too many
+                            kept + std::string(20000, 'x') + "\n" +
+                            "12\r\n" +  // the line after a long one
+                            "ab" + std::string(5000, 'y') + "\nz";
+  const Captured run = runWithoutTerminal(input, [&kept] {
+    Console c(Settings{});
+    int failures = 0;
+    const LineRead fits = c.readLine();
+    failures |= (fits.bytes != kept || fits.truncated) << 0;
+    const LineRead over = c.readLine();
+    failures |= (over.bytes != kept || !over.truncated) << 1;
+    const LineRead longer = c.readLine();
+    failures |= (longer.bytes != kept || !longer.truncated) << 2;
+    const LineRead next = c.readLine();
+    failures |= (next.bytes != "12" || next.truncated) << 3;
+    const LineRead cut = c.readLine();
+    failures |= (cut.bytes.substr(0, 3) != "aby" || !cut.truncated) << 4;
+    failures |= (c.readKey() != PcKey{'z', 0}) << 5;
+    failures |= (c.readLine().status != LineRead::Status::EndOfInput) << 6;
+    return failures;
+  });
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+}
+
 }  // namespace
 }  // namespace console

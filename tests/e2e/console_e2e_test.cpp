@@ -5,7 +5,8 @@
 // characters the console has no code for and with the terminal's editing
 // keys; the fold of windows narrower than 80 columns (factor4 erasing at the
 // window's last column, the redraw after Ctrl-Z and fg); wider and taller
-// windows; and windows that change their size during a run.
+// windows; windows that change their size during a run; and redirected input
+// that never ends or whose lines are far longer than a reader needs.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -334,6 +335,46 @@ TEST(ConsoleResize, Factor4WidenedDuringTheLineEdit) {
              {kPrompt + "12", kWait, kPrimes, "2 ^ 2     3 ^ 1", kPairs, "2 * 6     3 * 4", kEnd});
   EXPECT_EQ(s.cursor(), (std::pair{7, 0}));
   EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+}
+
+// Redirected input that never ends, or lines far longer than any reader
+// needs: the console keeps a bounded part of a line and passes over the rest
+// unread, and factor2's reader takes no more than the number needs, so the
+// run ends (or goes on) as for a short line.
+TEST(ConsoleRedirected, EndlessInputAndLongLines) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> argv;
+    std::string input;
+    std::string output;
+    int status;
+  };
+  const std::string factor2 = FACTOR2_PATH;
+  const std::string runOf12866 = kPrompt866 + kWait866 + kPrimes866 + "2 ^ 2     3 ^ 1     \r\n" +
+                                 kPairs866 + "2 * 6     3 * 4     \r\n" + kEnd866;
+  const Case cases[] = {
+      {"/dev/zero: a NUL byte is no white space and starts no number",
+       {"/bin/sh", "-c", "exec \"$0\" < /dev/zero", factor2},
+       "",
+       kPrompt866,
+       0},
+      {"an endless line of digits is read as its first bytes, out of range",
+       {"/bin/sh", "-c", "tr '\\0' 1 < /dev/zero | \"$0\"", factor2},
+       "",
+       kPrompt866,
+       0},
+      {"the rest of a long line is passed over: the key is the next line's",
+       {factor2},
+       "12" + std::string(50000, 'y') + "\na",
+       runOf12866,
+       97},
+  };
+  for (const Case& c : cases) {
+    const RedirectedResult r = runRedirected(c.argv, c.input);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.output, c.output) << c.name;
+    EXPECT_EQ(r.errors, "") << c.name;
+  }
 }
 
 }  // namespace
