@@ -337,6 +337,25 @@ TEST(ConsoleResize, Factor4WidenedDuringTheLineEdit) {
   EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
 }
 
+// With standard output redirected (`factor2 > out.txt`), a line typed at the
+// terminal is still echoed there, and only there: the output holds exactly
+// the program's bytes. The final key typed with the line waits for the key wait.
+TEST(ConsoleLineMode, TheEchoStaysOnTheTerminalWhenTheOutputIsRedirected) {
+  SessionOptions options;
+  options.captureOutput = true;
+  TerminalSession s({FACTOR2_PATH}, options);
+  ASSERT_TRUE(s.waitForRawInput()) << s.dump();
+  s.type(
+      "13\x7f"
+      "2\ra");
+  EXPECT_EQ(s.waitExit(), 97) << s.dump();
+  expectRows(s, {"12"});
+  EXPECT_EQ(s.cursor(), (std::pair{1, 0}));
+  EXPECT_EQ(s.capturedOutput(), kPrompt866 + kWait866 + kPrimes866 + "2 ^ 2     3 ^ 1     \r\n" +
+                                    kPairs866 + "2 * 6     3 * 4     \r\n" + kEnd866);
+  EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+}
+
 // Redirected input that never ends, or lines far longer than any reader
 // needs: the console keeps a bounded part of a line and passes over the rest
 // unread, and factor2's reader takes no more than the number needs, so the
