@@ -290,6 +290,29 @@ TEST(ConsoleResize, Factor2EnlargedAtThePromptScrollsInItsOwnRows) {
   EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
 }
 
+// A narrow and tall window: the folded rows scroll inside the program's 25
+// rows of the window, each 80-character row as its two window rows.
+TEST(ConsoleWindows, Factor2ScrollsFoldedRowsInsideItsOwnRows) {
+  TerminalSession s(FACTOR2_PATH, 40, 60);
+  ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
+  ASSERT_TRUE(s.settle());
+  s.type("9699690\r");
+  ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
+  ASSERT_TRUE(s.settle()) << s.dump();
+  const std::string lastFullPairRow =
+      "2618 * 3705     2717 * 3570     2730 * 3553     2805 * 3458     2926 * 3315     ";
+  EXPECT_EQ(s.row(20), trimmed(lastFullPairRow.substr(0, 60))) << s.dump();
+  EXPECT_EQ(s.row(21), trimmed(lastFullPairRow.substr(60))) << s.dump();
+  EXPECT_EQ(s.row(22), "3003 * 3230     3094 * 3135") << s.dump();
+  EXPECT_EQ(s.row(23), kEnd) << s.dump();
+  EXPECT_EQ(s.cursor(), (std::pair{24, 0}));
+  for (int r = 24; r < 40; ++r) {
+    EXPECT_EQ(s.row(r), "") << r << s.dump();
+  }
+  s.type("a");
+  EXPECT_EQ(s.waitExit(), 97) << s.dump();
+}
+
 TEST(ConsoleResize, Factor2MadeNarrowerAtTheKeyWaitFoldsAtOnce) {
   TerminalSession s(FACTOR2_PATH);
   ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
