@@ -3,8 +3,9 @@
 // the model; when the stream is a terminal, the renderer turns it into
 // terminal bytes folded for the window, and each operation reaches the
 // terminal in one write. A suspension or a new window size is acted on at the
-// next console operation, or at once while the console waits for keys. Without a terminal the
-// program's CP866 bytes go out unchanged and nothing else is written.
+// next console operation, or at once while the console waits for keys.
+// Without a terminal the program's CP866 bytes go out unchanged and nothing
+// else is written.
 #include "console/console.hpp"
 
 #include <algorithm>
