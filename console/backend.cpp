@@ -1,5 +1,5 @@
-// The backend's I/O: the output streams and their writes, the key source, the
-// termios modes of line and key reads, and the lines read from standard input.
+// The backend's I/O: the output streams and their writes, the key source and
+// its raw mode, and the lines read from redirected standard input.
 #include "console/backend.hpp"
 
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace console::terminal {
 
@@ -56,7 +57,11 @@ Backend::Backend(const Settings& settings) : settings_(settings) {
   if (screen_.fd == STDOUT_FILENO && closedAtStart_[STDOUT_FILENO]) {
     outputFailed(EBADF);
   }
-  if (settings_.rawKeysFromStart) {
+  // Keys are read raw from the start, so that nothing typed before a read is
+  // echoed by the terminal: the console echoes it when a read takes it. A
+  // process in the background leaves the terminal alone until it reads.
+  chooseKeySource();
+  if (settings_.rawKeysFromStart || (keyIsTty_ && tcgetpgrp(keyFd_) == getpgrp())) {
     prepareKeys();
   }
 }
@@ -156,6 +161,10 @@ int Backend::windowColumns() const {
   return windowSize(screen_).ws_col;
 }
 
+int Backend::windowColumns(const Output& out) {
+  return windowSize(out).ws_col;
+}
+
 void Backend::noteChange(Change change, bool inForce) {
   terminal::noteChange(change, inForce);
 }
@@ -164,21 +173,16 @@ void Backend::noteMidRow(bool midRow) {
   terminal::noteMidRow(midRow);
 }
 
-void Backend::setMode(int fd, bool raw) {
+void Backend::setRawMode(int fd) {
   SavedTty& tty = ttyOf(fd);
   termios mode = tty.original;
-  if (raw) {
-    mode.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
-    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
-    mode.c_cc[VMIN] = 1;
-    mode.c_cc[VTIME] = 0;
-  } else {
-    mode.c_lflag |= ICANON;
-    mode.c_iflag |= IUTF8;
-  }
+  mode.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
   switch (settings_.interrupt) {
     case InterruptKey::EndsProcess:
-      break;
+      break;  // the user's ISIG: interrupt, quit and suspend stay signals
     case InterruptKey::Break:
       mode.c_lflag |= ISIG | NOFLSH;
       mode.c_cc[VSUSP] = _POSIX_VDISABLE;
@@ -190,128 +194,92 @@ void Backend::setMode(int fd, bool raw) {
   }
   const bool crWasLf = ((tty.changed ? tty.current : tty.original).c_iflag & ICRNL) != 0;
   setTtyMode(tty, mode);
-  if (raw) {
-    // Keys typed before the raw mode came through ICRNL: their LF is Enter's CR.
-    int waiting = 0;
-    if (crWasLf && ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) {
-      typedWithCrAsLf_ = static_cast<std::size_t>(waiting);
-    } else {
-      typedWithCrAsLf_ = 0;
-    }
+  // Keys typed before the raw mode came through ICRNL: their LF is Enter's CR.
+  int waiting = 0;
+  if (crWasLf && ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) {
+    typedWithCrAsLf_ = static_cast<std::size_t>(waiting);
+  } else {
+    typedWithCrAsLf_ = 0;
   }
 }
 
-RawLine Backend::readLine() {
+bool Backend::linesFromTerminal() const {
+  return isatty(STDIN_FILENO) == 1;
+}
+
+void Backend::dropRestOfCutLine() {
+  if (!skippingCutLine_) {
+    return;
+  }
+  const char* begin = input_.data() + inputStart_;
+  const std::size_t size = input_.size() - inputStart_;
+  if (const void* lf = std::memchr(begin, '\n', size)) {
+    inputStart_ += static_cast<std::size_t>(static_cast<const char*>(lf) - begin) + 1;
+    skippingCutLine_ = false;
+  } else {
+    inputStart_ = input_.size();
+    skippingCutLine_ = !inputEnded_;
+  }
+}
+
+RawLine Backend::readLine(std::size_t kept) {
   RawLine line;
-  line.fromTerminal = isatty(STDIN_FILENO) == 1;
-  if (line.fromTerminal) {
-    // Lines that wait now came in the mode that was in force since the last look.
-    notePending(echoingBetweenReads_ && (ttyOf(STDIN_FILENO).original.c_lflag & ECHO) != 0);
-    setMode(STDIN_FILENO, false);
-    line.echoed = (ttyOf(STDIN_FILENO).current.c_lflag & ECHO) != 0;
+  bool endedByLineFeed = false;
+  for (dropRestOfCutLine(); skippingCutLine_ && fillInput(); dropRestOfCutLine()) {
   }
-  bool firstRead = true;
+  // Up to kept + 2 bytes are collected before the line feed is found: a CR
+  // may stand before it, and one byte more than kept tells that the line is
+  // longer. Each byte is looked at once, however long the line.
+  const std::size_t collect = kept + 2;
   for (;;) {
-    const std::size_t end = input_.find('\n', inputStart_);
-    if (end != std::string::npos) {
-      line.bytes = input_.substr(inputStart_, end - inputStart_);
-      inputStart_ = end + 1;
-      if (!line.bytes.empty() && line.bytes.back() == '\r') {
-        line.bytes.pop_back();
-      }
-      line.status = LineRead::Status::Line;
-      line.endedByEnter = true;
+    if (inputStart_ == input_.size() && !fillInput()) {
+      line.status = line.bytes.empty() ? LineRead::Status::EndOfInput : LineRead::Status::Line;
       break;
     }
-    const bool filled = !inputEnded_ && fillInput();
-    if (filled && line.fromTerminal && firstRead) {
-      line.typedAhead = takePending(lastFill_);
-      firstRead = false;
+    const char* begin = input_.data() + inputStart_;
+    const std::size_t size = input_.size() - inputStart_;
+    const void* lf = std::memchr(begin, '\n', size);
+    const std::size_t upTo =
+        lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : size;
+    const std::size_t taken = std::min(upTo, collect - line.bytes.size());
+    line.bytes.append(begin, taken);
+    inputStart_ += taken;
+    if (line.bytes.size() == collect && !(lf != nullptr && taken == upTo)) {
+      line.status = LineRead::Status::Line;
+      skippingCutLine_ = true;
+      break;
     }
-    if (!filled) {
-      line.bytes = input_.substr(inputStart_);
-      line.status = line.bytes.empty() ? LineRead::Status::EndOfInput : LineRead::Status::Line;
-      inputStart_ = input_.size();
+    if (lf != nullptr) {
+      ++inputStart_;  // the line feed
+      line.status = LineRead::Status::Line;
+      endedByLineFeed = true;
       break;
     }
   }
-  if (line.fromTerminal) {
-    const bool keysHere = keysRaw_ && keyIsTty_ && sameDevice(keyFd_, STDIN_FILENO);
-    if (keysHere) {
-      setMode(STDIN_FILENO, true);
-    } else {
-      // Until the next read, keys typed ahead wait unseen, as in a PC's
-      // keyboard buffer: the terminal's echo of them would move its cursor
-      // away from where the program's next output belongs.
-      SavedTty& tty = ttyOf(STDIN_FILENO);
-      termios quiet = tty.original;
-      quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-      setTtyMode(tty, quiet);
-      echoingBetweenReads_ = false;
-    }
-    // Lines that wait now came while the terminal echoed them.
-    notePending(line.echoed);
+  if (endedByLineFeed && !line.bytes.empty() && line.bytes.back() == '\r') {
+    line.bytes.pop_back();
+  }
+  if (line.bytes.size() > kept) {
+    line.bytes.resize(kept);
+    line.truncated = true;
   }
   return line;
 }
 
-void Backend::noteScreenCleared() {
-  if (isatty(STDIN_FILENO) == 1) {
-    notePending(false);
-  }
-}
-
-// Records the complete lines that came into the input terminal's queue since
-// the last look, as echoed by the terminal or not.
-void Backend::notePending(bool echoed) {
-  int waiting = 0;
-  if (ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting <= 0) {
-    pending_.clear();
-    return;
-  }
-  std::size_t known = 0;
-  for (const Pending& p : pending_) {
-    known += p.bytes;
-  }
-  const auto now = static_cast<std::size_t>(waiting);
-  if (now < known) {
-    pending_.clear();  // the queue was flushed or read elsewhere: start afresh
-    known = 0;
-  }
-  if (now > known) {
-    pending_.push_back(Pending{now - known, echoed});
-  }
-}
-
-// Takes `bytes` read from the front of the input terminal's queue; true when
-// they were waiting there unechoed.
-bool Backend::takePending(std::size_t bytes) {
-  const bool unechoed = !pending_.empty() && !pending_.front().echoed;
-  while (bytes > 0 && !pending_.empty()) {
-    const std::size_t taken = std::min(bytes, pending_.front().bytes);
-    pending_.front().bytes -= taken;
-    bytes -= taken;
-    if (pending_.front().bytes == 0) {
-      pending_.pop_front();
-    }
-  }
-  return unechoed;
-}
-
-// Reads more of standard input into input_; false at its end (for a terminal:
-// an end-of-file key, which ends this read only).
+// Reads more of redirected standard input into input_; false at its end.
 bool Backend::fillInput() {
-  const bool tty = isatty(STDIN_FILENO) == 1;
-  char buffer[4096];
+  if (inputEnded_) {
+    return false;
+  }
   if (inputStart_ > 0 && inputStart_ * 2 >= input_.size()) {
     input_.erase(0, inputStart_);
     inputStart_ = 0;
   }
+  char buffer[4096];
   for (;;) {
     const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (n > 0) {
       input_.append(buffer, static_cast<std::size_t>(n));
-      lastFill_ = static_cast<std::size_t>(n);
       return true;
     }
     if (n < 0 && errno == EINTR) {
@@ -320,31 +288,53 @@ bool Backend::fillInput() {
       }
       continue;
     }
-    if (n < 0 && errno == EIO && tty) {
-      terminalLost();
-    }
-    if (!tty) {
-      inputEnded_ = true;
-    }
+    inputEnded_ = true;
     return false;
   }
 }
 
-std::uint8_t Backend::prepareKeys() {
-  if (keyFd_ < 0) {
-    openTerminal();
-    keyFd_ = ttyFd_ >= 0 ? ttyFd_ : STDIN_FILENO;
-    keyIsTty_ = isatty(keyFd_) == 1;
+void Backend::chooseKeySource() {
+  if (keyFd_ >= 0) {
+    return;
   }
+  openTerminal();
+  if (isatty(STDIN_FILENO) == 1) {
+    keyFd_ = STDIN_FILENO;  // the terminal the lines are typed at
+  } else {
+    keyFd_ = ttyFd_ >= 0 ? ttyFd_ : STDIN_FILENO;
+  }
+  keyIsTty_ = isatty(keyFd_) == 1;
+}
+
+Output Backend::keyTerminal() const {
   if (!keyIsTty_) {
-    return 127;
+    return Output{STDOUT_FILENO, false};
+  }
+  // Standard input may be open for reading only: the echo goes to /dev/tty
+  // when that is the same terminal.
+  const bool sameTty = ttyFd_ >= 0 && sameDevice(ttyFd_, keyFd_);
+  return Output{sameTty ? ttyFd_ : keyFd_, true};
+}
+
+TerminalKeys Backend::prepareKeys() {
+  chooseKeySource();
+  if (!keyIsTty_) {
+    return TerminalKeys{};
   }
   if (!keysRaw_) {
-    setMode(keyFd_, true);
+    setRawMode(keyFd_);
     keysRaw_ = true;
   }
-  const cc_t erase = ttyOf(keyFd_).original.c_cc[VERASE];
-  return erase == _POSIX_VDISABLE ? 127 : static_cast<std::uint8_t>(erase);
+  // The user's own editing keys (stty), from the settings found at the start.
+  const cc_t* cc = ttyOf(keyFd_).original.c_cc;
+  const auto key = [](cc_t c) {
+    return c == _POSIX_VDISABLE ? std::uint8_t{0} : static_cast<std::uint8_t>(c);
+  };
+  TerminalKeys keys;
+  keys.erase = cc[VERASE] == _POSIX_VDISABLE ? 127 : static_cast<std::uint8_t>(cc[VERASE]);
+  keys.edit = LineEditKeys{
+      .kill = key(cc[VKILL]), .wordErase = key(cc[VWERASE]), .endOfInput = key(cc[VEOF])};
+  return keys;
 }
 
 KeyInput Backend::readKeyBytes(std::string& bytes, int timeoutMs) {
@@ -352,21 +342,26 @@ KeyInput Backend::readKeyBytes(std::string& bytes, int timeoutMs) {
   KeyInput result = KeyInput::Timeout;
   if (!keyIsTty_ && keyFd_ == STDIN_FILENO) {
     // Redirected keys share the line reader's buffer and are handed over one
-    // byte at a time, so that no key read takes bytes a later read needs.
-    if (inputStart_ == input_.size() && !inputEnded_ &&
-        waitForInput(STDIN_FILENO, timeoutMs, result)) {
+    // byte at a time, so that no key read takes bytes a later read needs;
+    // the rest of a line a read cut short is never a key.
+    for (;;) {
+      dropRestOfCutLine();
+      if (inputStart_ < input_.size()) {
+        bytes += input_[inputStart_++];
+        return KeyInput::Bytes;
+      }
+      if (inputEnded_) {
+        return KeyInput::Ended;
+      }
+      if (!waitForInput(STDIN_FILENO, timeoutMs, result)) {
+        return result;
+      }
       fillInput();
     }
-    if (inputStart_ < input_.size()) {
-      bytes += input_[inputStart_++];
-      return KeyInput::Bytes;
-    }
-    return inputEnded_ ? KeyInput::Ended : result;
   }
   if (!waitForInput(keyFd_, timeoutMs, result)) {
     return result;
   }
-  pending_.clear();  // raw reads take bytes out of the terminal's queue
   char buffer[256];
   const ssize_t n = ::read(keyFd_, buffer, sizeof buffer);
   if (n > 0) {
@@ -419,6 +414,10 @@ long Backend::breakCount() const {
 
 bool Backend::takeResumed() {
   return terminal::takeResumed();
+}
+
+bool Backend::takeResized() {
+  return terminal::takeResized();
 }
 
 void Backend::restore() {

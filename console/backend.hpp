@@ -1,21 +1,23 @@
-// The terminal backend's I/O: where each output stream goes, the key source,
-// the termios modes of the reads, and the writes that retry until every byte
-// is out. It changes the terminal only through the restore state, so every
-// setting it or the console made is undone at the end, on error exits and on
-// signals. The renderer (renderer.hpp) makes the bytes; the escape sequences
-// are listed in escapes.hpp.
+// The terminal backend's I/O: where each output stream goes, the key source
+// and its raw mode (keys are always read raw; the console's line mode edits
+// typed lines), the bounded line reads of redirected standard input, and the
+// writes that retry until every byte is out. It changes the terminal only
+// through the restore state, so every setting it or the console made is
+// undone at the end, on error exits and on signals. The renderer
+// (renderer.hpp) makes the bytes; the escape sequences are listed in
+// escapes.hpp.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/console.hpp"
+#include "console/line_mode.hpp"
 #include "console/terminal_restore.hpp"
 
 namespace console::terminal {
@@ -31,14 +33,18 @@ struct Output {
 // at once, or an error report, whose failure is kept until the run ends.
 enum class Written { Dialogue, Report };
 
-// A line read in the OS line mode, as raw bytes.
+// A line read from redirected standard input: its first bytes, at most the
+// bound the read was given, without the line end (LF, or CR LF).
 struct RawLine {
   LineRead::Status status = LineRead::Status::EndOfInput;
-  std::string bytes;          // without the line end (LF, or CR LF)
-  bool fromTerminal = false;  // typed at a terminal (UTF-8) rather than redirected
-  bool echoed = false;        // the terminal echoed it, Enter included when endedByEnter
-  bool typedAhead = false;    // typed before the read, so echoed elsewhere or not at all
-  bool endedByEnter = false;
+  std::string bytes;
+  bool truncated = false;  // the line went on; the rest is dropped by the next read
+};
+
+// The keys of the terminal the keys come from, as its saved settings have them.
+struct TerminalKeys {
+  std::uint8_t erase = 127;
+  LineEditKeys edit;
 };
 
 // What a wait for key bytes gave.
@@ -80,25 +86,35 @@ class Backend {
   int windowRows() const;
   // The screen terminal's number of columns, 0 when unknown.
   int windowColumns() const;
+  // The number of columns of a terminal output, 0 when unknown.
+  static int windowColumns(const Output& out);
   // Records that a change is in force (undone at the end) or no longer is.
   void noteChange(Change change, bool inForce);
   // Records whether the screen's cursor stands after text in its row, so that
   // the end adds a line end and the shell's prompt starts a row of its own.
   void noteMidRow(bool midRow);
 
-  // Reads one line from standard input; a terminal is put in its line mode
-  // (canonical, IUTF8) for the read. Lost terminal: as for write.
-  RawLine readLine();
-  // Makes the key source ready (raw mode on a terminal) and gives its erase byte.
-  std::uint8_t prepareKeys();
+  // Whether lines are typed at a terminal (standard input is one), so that the
+  // console's line mode edits them from the keys, rather than read as bytes.
+  bool linesFromTerminal() const;
+  // Reads one line from redirected standard input, keeping at most `kept`
+  // bytes of it; the rest of a longer line is passed over by the next read
+  // of a line or a key, never stored, so an endless line costs no memory.
+  RawLine readLine(std::size_t kept);
+  // Makes the key source ready (raw mode on a terminal) and gives its keys.
+  TerminalKeys prepareKeys();
   // Whether keys come from a terminal (after prepareKeys), not from redirected input.
   bool keysFromTerminal() const { return keyIsTty_; }
+  // Where the echo of typed lines goes when the screen is not that terminal.
+  Output keyTerminal() const;
   // Waits up to timeoutMs (-1: no limit) for key bytes and appends them.
   KeyInput readKeyBytes(std::string& bytes, int timeoutMs);
   // How many times Ctrl-Break was pressed (InterruptKey::Break).
   long breakCount() const;
   // Whether the process was resumed after a suspension since the last call.
   bool takeResumed();
+  // Whether the window changed its size since the last call.
+  bool takeResized();
   // Sets what a blocking line read calls when a signal interrupts it, so that
   // the screen comes back after a resume while the user types.
   void setResumeHook(std::function<void()> hook) { resumeHook_ = std::move(hook); }
@@ -106,22 +122,20 @@ class Backend {
   // Restores the terminal now (also done by the destructor).
   void restore();
 
-  // Notes that the screen was cleared: the echo of lines waiting in the
-  // input terminal's queue is gone with it.
-  void noteScreenCleared();
-
  private:
-  // Puts the terminal behind fd in raw mode, or in the line mode with IUTF8,
-  // with the interrupt key as the settings say.
-  void setMode(int fd, bool raw);
+  // Puts the terminal behind fd in raw mode, with the interrupt key as the
+  // settings say.
+  void setRawMode(int fd);
   // Opens /dev/tty once; ttyFd_ stays -1 when there is no controlling terminal.
   void openTerminal();
+  // Chooses where keys come from: standard input when it is a terminal,
+  // else the controlling terminal, else redirected standard input.
+  void chooseKeySource();
   // Reads more of standard input into input_; false at its end.
   bool fillInput();
-  // Records the lines that came into the input terminal's queue since the last look.
-  void notePending(bool echoed);
-  // Takes bytes read from the queue's front; true when they came unechoed.
-  bool takePending(std::size_t bytes);
+  // Passes over the buffered rest of a line that a read cut short, up to and
+  // including its line feed; reads nothing.
+  void dropRestOfCutLine();
   // Waits until fd can be read (true), or for the timeout or a wake-up (false).
   bool waitForInput(int fd, int timeoutMs, KeyInput& result);
 
@@ -135,25 +149,16 @@ class Backend {
   int keyFd_ = -1;
   bool keyIsTty_ = false;
   bool keysRaw_ = false;
-  // Key bytes that were typed before the raw mode, while ICRNL made Enter a LF.
+  // Key bytes that were typed before the raw mode, while ICRNL made Enter a
+  // LF: as many as waited in the queue when the raw mode began.
   std::size_t typedWithCrAsLf_ = 0;
-  std::string input_;  // bytes read from standard input; those from inputStart_ on are unused
+  // Bytes read from redirected standard input; those from inputStart_ on are
+  // unused. It holds at most one read's worth besides what is unused.
+  std::string input_;
   std::size_t inputStart_ = 0;
-  std::size_t lastFill_ = 0;  // bytes that the last fillInput appended
+  bool skippingCutLine_ = false;  // the rest of a cut line is still to be passed over
   std::function<void()> resumeHook_;
   bool inputEnded_ = false;
-  // Complete lines waiting in the input terminal's queue, oldest first, and
-  // whether the terminal's echo of them stands at the cursor: it does for
-  // lines typed in the user's own mode after the last clear, not for lines
-  // typed before that clear or between two reads (echo off).
-  struct Pending {
-    std::size_t bytes;
-    bool echoed;
-  };
-  std::deque<Pending> pending_;
-  // Whether the input terminal echoes keys now: it does in the user's own mode
-  // until the first line read, which leaves the echo off after it.
-  bool echoingBetweenReads_ = true;
 };
 
 }  // namespace console::terminal

@@ -486,7 +486,10 @@ TEST(OnATerminal, ALostTerminalEndsTheProcessAfterRestoring) {
   }
 }
 
-TEST(OnATerminal, ALineIsReadInTheLineModeWithWholeLetterErase) {
+// A typed line is edited in the console's own line mode from keys read raw:
+// the console echoes what it stores (a Cyrillic letter as one character, the
+// erase key as backspace, blank, backspace) and Enter's line end.
+TEST(OnATerminal, ALineIsEditedInTheConsolesLineModeFromRawKeys) {
   Pty pty;
   pty.start([] {
     Console c(Settings{});
@@ -496,18 +499,17 @@ TEST(OnATerminal, ALineIsReadInTheLineModeWithWholeLetterErase) {
     return line.status == LineRead::Status::Line ? 0 : 1;
   });
   ASSERT_TRUE(pty.waitFor("> "));
-  ASSERT_TRUE(pty.waitForSettings([](const termios& t) { return (t.c_iflag & IUTF8) != 0; }));
-  EXPECT_NE(pty.settings().c_lflag & (ICANON | ECHO), 0u);
+  ASSERT_TRUE(pty.waitForSettings(inRawMode));
   pty.type("1вж\x7f\r");
-  // The model follows the echo: "> 1в", then Enter to column 0 of the next row.
   ASSERT_TRUE(pty.waitFor("[1в]C0")) << pty.output();
+  EXPECT_NE(pty.output().find("> 1вж\b \b\r\r\n[1в]C0"), std::string::npos) << pty.output();
   EXPECT_EQ(pty.wait(), 0);
   EXPECT_TRUE(sameSettings(pty.settings(), pty.before()));
 }
 
-// A line typed between two reads, while the terminal does not echo, is echoed
-// by the console when the next read takes it; a line typed during a read is
-// left to the terminal's own echo.
+// A line typed between two reads waits unechoed, as in a keyboard buffer,
+// and is echoed by the console when the next read takes it, as a line typed
+// during a read is.
 TEST(OnATerminal, ALineTypedBetweenReadsIsEchoedWhenItIsRead) {
   Pty pty;
   pty.start([] {
@@ -522,14 +524,13 @@ TEST(OnATerminal, ALineTypedBetweenReadsIsEchoedWhenItIsRead) {
     return 0;
   });
   ASSERT_TRUE(pty.waitFor("> "));
-  ASSERT_TRUE(pty.waitForSettings([](const termios& t) { return (t.c_iflag & IUTF8) != 0; }));
+  ASSERT_TRUE(pty.waitForSettings(inRawMode));
   pty.type("1\r");
   ASSERT_TRUE(pty.waitFor("[1]"));
-  ASSERT_TRUE(pty.waitForSettings([](const termios& t) { return (t.c_lflag & ECHO) == 0; }));
   pty.type("2\r");
   EXPECT_EQ(pty.wait(), 0);
   // The end adds a line end after the row's text, for the shell's prompt.
-  EXPECT_EQ(pty.output().substr(pty.output().find("> ")), "> 1\r\n[1]2\r\r\n[2]C0\r\r\n");
+  EXPECT_EQ(pty.output().substr(pty.output().find("> ")), "> 1\r\r\n[1]2\r\r\n[2]C0\r\r\n");
   EXPECT_TRUE(sameSettings(pty.settings(), pty.before()));
 }
 
@@ -559,10 +560,12 @@ Captured runWithoutTerminal(const std::string& input, const std::function<int()>
     }
     _exit(body());
   }
-  close(in[0]);
   close(out[1]);
   close(err[1]);
+  // The read end stays open here until the input is in the pipe, so that a
+  // child that ends without reading it cannot make this write a SIGPIPE.
   EXPECT_EQ(::write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  close(in[0]);
   close(in[1]);
   Captured c;
   for (auto [fd, text] : {std::pair{out[0], &c.out}, std::pair{err[0], &c.err}}) {
@@ -779,6 +782,37 @@ TEST(WithoutATerminal, LinesAndLastLineWithoutLineEnd) {
     return 0;
   });
   EXPECT_EQ(run.out, "first|second|end");
+}
+
+// A redirected line keeps its first kLineBytesKept bytes, and says when
+// more followed; the rest of it is passed over by the next read, of a line
+// or of a key, so a key never comes from a cut line's rest.
+TEST(WithoutATerminal, LongLinesKeepTheirFirstBytesAndTheRestIsPassedOver) {
+  const std::string kept(kLineBytesKept, 'k');
+  const std::string input = kept + "\r\n" +  // just fits, CR LF dropped
+                            kept + "+\n" +   // one byte too many
+                            kept + std::string(20000, 'x') + "\n" +
+                            "12\r\n" +  // the line after a long one
+                            "ab" + std::string(5000, 'y') + "\nz";
+  const Captured run = runWithoutTerminal(input, [&kept] {
+    Console c(Settings{});
+    int failures = 0;
+    const LineRead fits = c.readLine();
+    failures |= (fits.bytes != kept || fits.truncated) << 0;
+    const LineRead over = c.readLine();
+    failures |= (over.bytes != kept || !over.truncated) << 1;
+    const LineRead longer = c.readLine();
+    failures |= (longer.bytes != kept || !longer.truncated) << 2;
+    const LineRead next = c.readLine();
+    failures |= (next.bytes != "12" || next.truncated) << 3;
+    const LineRead cut = c.readLine();
+    failures |= (cut.bytes.substr(0, 3) != "aby" || !cut.truncated) << 4;
+    failures |= (c.readKey() != PcKey{'z', 0}) << 5;
+    failures |= (c.readLine().status != LineRead::Status::EndOfInput) << 6;
+    return failures;
+  });
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
 }
 
 }  // namespace

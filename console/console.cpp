@@ -1,8 +1,11 @@
-// Console: ties the screen model, the key decoder and the terminal backend
-// together. Every screen operation updates the model; when the stream is a
-// terminal, the backend's renderer turns it into terminal bytes, and each
-// operation reaches the terminal in one write. Without a terminal the
-// program's CP866 bytes go out unchanged and nothing else is written.
+// Console: ties the screen model, the key decoder, the line mode, the
+// renderer and the terminal backend together. Every screen operation updates
+// the model; when the stream is a terminal, the renderer turns it into
+// terminal bytes folded for the window, and each operation reaches the
+// terminal in one write. A suspension or a new window size is acted on at the
+// next console operation, or at once while the console waits for keys.
+// Without a terminal the program's CP866 bytes go out unchanged and nothing
+// else is written.
 #include "console/console.hpp"
 
 #include <algorithm>
@@ -10,23 +13,63 @@
 #include <cstdlib>
 
 #include "console/backend.hpp"
-#include "console/cp866.hpp"
 #include "console/key_decoder.hpp"
+#include "console/line_mode.hpp"
 #include "console/renderer.hpp"
 #include "console/screen_model.hpp"
 
 namespace console {
 
+namespace {
+
+// The echo of typed lines on the terminal they are typed at, when the screen
+// is not that terminal (standard output redirected): a model of its own
+// keeps its cursor, so erasing and folding land as on the screen.
+class TerminalEcho : public TextScreen {
+ public:
+  explicit TerminalEcho(terminal::Backend& backend)
+      : backend_(backend),
+        out_(backend.keyTerminal()),
+        layout_(terminal::Backend::windowColumns(out_)) {}
+
+  void write(std::string_view cp866) override {
+    std::string bytes;
+    terminal::renderWrite(model_, layout_, cp866, bytes);
+    backend_.write(out_, bytes);
+  }
+  void lineEnd() override { write("\r\n"); }
+  void cursorLeft() override {
+    std::string bytes;
+    terminal::renderCursorLeft(model_, layout_, bytes);
+    backend_.write(out_, bytes);
+  }
+  int cursorColumn() const override { return model_.column(); }
+  // Takes the terminal's width again after its window changed.
+  void newWindow() {
+    layout_.setColumns(terminal::Backend::windowColumns(out_));
+    layout_.layOut(model_);
+  }
+
+ private:
+  terminal::Backend& backend_;
+  terminal::Output out_;
+  ScreenModel model_;
+  terminal::WindowLayout layout_;
+};
+
+}  // namespace
+
 struct Console::Impl {
   explicit Impl(const Settings& s) : settings(s), model(s.scrollRows), backend(s) {
-    backend.setResumeHook([this] { resumeIfNeeded(); });
+    backend.setResumeHook([this] { refreshIfNeeded(); });
+    layout.setColumns(backend.windowColumns());
   }
 
   // Writes CP866 bytes to an output stream; the screen's bytes always go
   // through the model, another stream's only when it is rendered.
   void output(const terminal::Output& out, std::string_view cp866,
               terminal::Written what = terminal::Written::Dialogue) {
-    resumeIfNeeded();
+    refreshIfNeeded();
     const terminal::Output screen = backend.screen();
     if (!out.renders) {
       if (out.fd == screen.fd) {
@@ -36,46 +79,85 @@ struct Console::Impl {
       return;
     }
     std::string bytes;
-    terminal::renderWrite(model, cp866, bytes);
+    terminal::renderWrite(model, layout, cp866, bytes);
     // Noted before the bytes go out, so that a signal arriving once they are
     // shown already knows the row is open.
     noteRow();
     backend.write(out, bytes, what);
   }
 
-  // Tells the backend whether the cursor stands after text in its row.
+  // Tells the backend whether the terminal's cursor stands after text in its row.
   void noteRow() {
     if (backend.screen().renders) {
-      backend.noteMidRow(model.column() != 0);
+      backend.noteMidRow(layout.midRow(model.column()));
     }
   }
 
-  // After a suspension: puts back the terminal state, and the screen's rows
-  // when the program owns the screen (it cleared it).
-  void resumeIfNeeded() {
-    if (!backend.takeResumed() || !backend.screen().renders) {
+  // The scrolling region a cleared screen needs on a window of `windowRows`:
+  // on a taller window the program's scrolling stays inside its own rows.
+  int regionFor(int windowRows) const {
+    return cleared && windowRows > model.scrollRows() ? model.scrollRows() : 0;
+  }
+
+  // After a suspension or a change of the window's size: puts back the
+  // terminal state, and the screen's rows, folded for the window, when the
+  // program owns the screen (it cleared it).
+  void refreshIfNeeded() {
+    const bool resumed = backend.takeResumed();
+    const bool resized = backend.takeResized();
+    if (!resumed && !resized) {
       return;
     }
-    const std::string bytes = terminal::resumeSequence(
-        model, cleared, cleared ? std::optional<Colours>(colours) : std::nullopt, regionRows,
-        cursorHidden, backend.windowRows());
+    if (echo) {
+      echo->newWindow();
+    }
+    if (!backend.screen().renders) {
+      return;
+    }
+    const int windowRows = backend.windowRows();
+    layout.setColumns(backend.windowColumns());
+    if (!cleared) {
+      layout.layOut(model);  // the rows as a redraw would lay them
+    }
+    const int region = regionFor(windowRows);
+    const terminal::Refresh refresh{.redraw = cleared,
+                                    .colours = cleared ? std::optional(colours) : std::nullopt,
+                                    .regionWasSet = regionRows > 0,
+                                    .regionRows = region,
+                                    .cursorHidden = cursorHidden,
+                                    .windowRows = windowRows};
+    if (region != regionRows) {
+      backend.noteChange(terminal::Change::ScrollRegion, region > 0);
+      regionRows = region;
+    }
+    const std::string bytes = terminal::refreshSequence(model, layout, refresh);
+    noteRow();
     if (!bytes.empty()) {
       backend.write(backend.screen(), bytes);
     }
   }
 
+  // Makes the keys ready once: the raw mode, and the terminal's own erase
+  // and editing keys for the decoder and the line mode.
+  void prepareKeys() {
+    if (keysPrepared) {
+      return;
+    }
+    const terminal::TerminalKeys keys = backend.prepareKeys();
+    decoder.setErase(keys.erase);
+    lineMode = LineMode(keys.edit);
+    // A terminal in raw mode sends CR for Enter, so a LF alone is Ctrl-J;
+    // in redirected input it ends a line.
+    decoder.setLineFeedIsEnter(!backend.keysFromTerminal());
+    keysPrepared = true;
+  }
+
   // Gives the next key, waiting for it until `deadline` (without limit when
   // there is none); a pending Esc is decided when its time is up.
   std::optional<PcKey> nextKey(std::optional<KeyDecoder::Clock::time_point> deadline) {
-    if (!keysPrepared) {
-      decoder.setErase(backend.prepareKeys());
-      // A terminal in raw mode sends CR for Enter, so a LF alone is Ctrl-J;
-      // in redirected input it ends a line.
-      decoder.setLineFeedIsEnter(!backend.keysFromTerminal());
-      keysPrepared = true;
-    }
+    prepareKeys();
     for (;;) {
-      resumeIfNeeded();
+      refreshIfNeeded();
       if (backend.breakCount() > breaksGiven) {
         ++breaksGiven;
         return PcKey{0, 0};  // Ctrl-Break, as a PC's keyboard buffer holds it
@@ -117,10 +199,44 @@ struct Console::Impl {
     }
   }
 
+  // Edits one typed line in the line mode, echoing on `screen` when it is
+  // the terminal the keys come from, else on that terminal itself.
+  LineRead editLine(TextScreen& screen) {
+    prepareKeys();
+    TextScreen* target = &screen;
+    if (!backend.screen().renders) {
+      if (!echo) {
+        echo.emplace(backend);
+      }
+      target = &*echo;
+    }
+    lineMode.clear();
+    for (;;) {
+      const std::optional<PcKey> key = nextKey(std::nullopt);
+      if (!key) {
+        const bool empty = lineMode.line().empty();
+        return LineRead{.status = empty ? LineRead::Status::EndOfInput : LineRead::Status::Line,
+                        .bytes = lineMode.line()};
+      }
+      switch (lineMode.take(*key, *target)) {
+        case LineMode::Step::Editing:
+          break;
+        case LineMode::Step::Line:
+        case LineMode::Step::Pushed:
+          return LineRead{.status = LineRead::Status::Line, .bytes = lineMode.line()};
+        case LineMode::Step::EndOfInput:
+          return LineRead{.status = LineRead::Status::EndOfInput, .bytes = {}};
+      }
+    }
+  }
+
   Settings settings;
   ScreenModel model;
+  terminal::WindowLayout layout;
   KeyDecoder decoder;
+  LineMode lineMode;
   terminal::Backend backend;
+  std::optional<TerminalEcho> echo;
   Colours colours = Colours::TerminalDefault;
   bool cleared = false;
   int regionRows = 0;
@@ -136,7 +252,7 @@ Console::~Console() = default;
 
 void Console::clearScreen(Colours colours) {
   Impl& m = *impl_;
-  m.resumeIfNeeded();
+  m.refreshIfNeeded();
   m.colours = colours;
   m.cleared = true;
   const terminal::Output screen = m.backend.screen();
@@ -144,20 +260,16 @@ void Console::clearScreen(Colours colours) {
     m.model.clear();
     return;
   }
-  // On a taller window the program's scrolling stays inside its own rows.
-  const int windowRows = m.backend.windowRows();
-  if (windowRows > m.settings.scrollRows) {
-    m.regionRows = m.model.scrollRows();
-  }
+  m.layout.setColumns(m.backend.windowColumns());
+  m.regionRows = m.regionFor(m.backend.windowRows());
   std::string bytes;
-  terminal::renderClear(m.model, colours, m.regionRows, bytes);
+  terminal::renderClear(m.model, m.layout, colours, m.regionRows, bytes);
   m.backend.noteChange(terminal::Change::Colours, true);
   if (m.regionRows > 0) {
     m.backend.noteChange(terminal::Change::ScrollRegion, true);
   }
   m.noteRow();
   m.backend.write(screen, bytes);
-  m.backend.noteScreenCleared();
 }
 
 void Console::write(std::string_view cp866) {
@@ -178,7 +290,7 @@ void Console::writeStandardOutput(std::string_view cp866) {
 
 void Console::cursorLeft() {
   Impl& m = *impl_;
-  m.resumeIfNeeded();
+  m.refreshIfNeeded();
   const terminal::Output screen = m.backend.screen();
   if (!screen.renders) {
     // Within a row the move is the byte BS, which a screen shown from these
@@ -190,7 +302,7 @@ void Console::cursorLeft() {
     return;
   }
   std::string bytes;
-  terminal::renderCursorLeft(m.model, bytes);
+  terminal::renderCursorLeft(m.model, m.layout, bytes);
   m.noteRow();
   if (!bytes.empty()) {
     m.backend.write(screen, bytes);
@@ -203,7 +315,7 @@ int Console::cursorColumn() const {
 
 void Console::setCursorVisible(bool visible) {
   Impl& m = *impl_;
-  m.resumeIfNeeded();
+  m.refreshIfNeeded();
   m.cursorHidden = !visible;
   const terminal::Output screen = m.backend.screen();
   if (!screen.renders) {
@@ -215,36 +327,12 @@ void Console::setCursorVisible(bool visible) {
 
 LineRead Console::readLine() {
   Impl& m = *impl_;
-  m.resumeIfNeeded();
-  terminal::RawLine raw = m.backend.readLine();
-  LineRead line;
-  line.status = raw.status;
-  line.bytes = raw.fromTerminal ? utf8ToCp866(raw.bytes) : std::move(raw.bytes);
-  if (raw.echoed && raw.typedAhead && m.backend.screen().renders) {
-    // Typed before the read: the terminal echoed it elsewhere (before the
-    // screen was cleared, say) or not at all, so it is echoed here, where the
-    // PC's line input shows the keys it takes from the keyboard buffer.
-    std::string shown;
-    for (char c : line.bytes) {
-      if (static_cast<unsigned char>(c) >= 0x20) {
-        shown += c;
-      }
-    }
-    if (raw.endedByEnter) {
-      shown += "\r\n";
-    }
-    m.output(m.backend.screen(), shown);
-  } else if (raw.echoed) {
-    // The terminal echoed the line: the model follows it, and the terminal's
-    // cursor is brought down to the row where the PC's immediate wrap puts it.
-    const std::string bytes =
-        terminal::followEcho(m.model, line.bytes, raw.endedByEnter, m.backend.windowColumns());
-    m.noteRow();
-    if (!bytes.empty() && m.backend.screen().renders) {
-      m.backend.write(m.backend.screen(), bytes);
-    }
+  m.refreshIfNeeded();
+  if (m.backend.linesFromTerminal()) {
+    return m.editLine(*this);
   }
-  return line;
+  terminal::RawLine raw = m.backend.readLine(kLineBytesKept);
+  return LineRead{.status = raw.status, .bytes = std::move(raw.bytes), .truncated = raw.truncated};
 }
 
 std::optional<PcKey> Console::readKey() {

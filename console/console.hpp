@@ -1,11 +1,12 @@
 // The text console that the four programs drive: an 80 x 25 PC text screen of
 // CP866 cells and a keyboard of PC keys, built on today's terminals. A program
-// sees only this interface; the screen model, the key decoder and the one
-// terminal backend stand behind it. Without a terminal, the screen's bytes go
+// sees only this interface; the screen model, the key decoder, the line mode
+// and the one terminal backend stand behind it. Without a terminal, the screen's bytes go
 // to standard output unchanged and keys come from standard input.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -42,18 +43,29 @@ enum class Colours {
 struct Settings {
   ScreenTarget screen = ScreenTarget::StandardOutput;
   InterruptKey interrupt = InterruptKey::EndsProcess;
-  int scrollRows = 25;            // rows 0 .. scrollRows-1 scroll; the rows below are left alone
-  bool rawKeysFromStart = false;  // keys are read raw for the whole run (own line editor)
+  int scrollRows = 25;  // rows 0 .. scrollRows-1 scroll; the rows below are left alone
+  // Keys are read raw from the start even in a background process (own line
+  // editor); otherwise from the start only in the terminal's foreground, else
+  // from the first read on.
+  bool rawKeysFromStart = false;
   // The name that starts the console's error messages ("factor2: write error:
   // ..."), a string literal; nullptr: the name the process was started by.
   const char* programName = nullptr;
 };
 
-// A line read in the operating system's line mode, without its line end.
+// A line of standard input, without its line end.
 struct LineRead {
   enum class Status { Line, EndOfInput } status = Status::EndOfInput;
   std::string bytes;
+  // The line went on past the bytes kept (redirected input only): its rest
+  // is passed over unread by the next read.
+  bool truncated = false;
 };
+
+// How many bytes of a redirected input line are kept: far more than any
+// program's reader looks at (a typed line holds at most 127 characters), and
+// more than 132, so that a reader can tell a line longer than that.
+inline constexpr std::size_t kLineBytesKept = 256;
 
 // The console of one process. Constructing it takes the terminal; every setting
 // it changed is undone when it is destroyed, when the process ends through
@@ -87,7 +99,12 @@ class Console : public TextScreen, public Keyboard {
   // Shows or hides the text cursor.
   void setCursorVisible(bool visible);
 
-  // Reads one line from standard input in the OS line mode (echo and erase by the terminal).
+  // Reads one line from standard input. Typed at a terminal, it is edited in
+  // the console's line mode (line_mode.hpp) from keys read raw, echoed at the
+  // cursor through the screen, Enter's line end included; keys typed before
+  // the read count and are echoed when the read takes them, and keys after
+  // Enter stay for the next read. Redirected, it is read as bytes up to LF
+  // (a CR before it dropped), of which the first kLineBytesKept are kept.
   LineRead readLine();
   // Waits for one key, without echo; nullopt when no key can come any more
   // (the end of redirected input; a terminal that is lost ends the process).

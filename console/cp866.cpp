@@ -2,7 +2,6 @@
 // terminals and to turn typed UTF-8 back into CP866 codes.
 #include "console/cp866.hpp"
 
-#include <algorithm>
 #include <array>
 
 #include "console/cp866_table.hpp"
@@ -102,22 +101,6 @@ std::string cp866ToUtf8(std::string_view cp866) {
   out.reserve(cp866.size() * 2);
   for (char c : cp866) {
     appendUtf8(out, cp866ToUnicode(static_cast<std::uint8_t>(c)));
-  }
-  return out;
-}
-
-std::string utf8ToCp866(std::string_view utf8, char replacement) {
-  std::string out;
-  while (!utf8.empty()) {
-    const Utf8Char decoded = decodeUtf8(utf8);
-    if (decoded.status == Utf8Char::Status::Char) {
-      const auto code = unicodeToCp866(decoded.ch);
-      out.push_back(code ? static_cast<char>(*code) : replacement);
-    } else {
-      out.push_back(replacement);
-    }
-    utf8.remove_prefix(
-        std::min<std::size_t>(static_cast<std::size_t>(decoded.length), utf8.size()));
   }
   return out;
 }

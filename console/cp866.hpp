@@ -43,8 +43,4 @@ Utf8Char decodeUtf8(std::string_view bytes);
 // The UTF-8 text of CP866 bytes as text characters (cp866ToUnicode).
 std::string cp866ToUtf8(std::string_view cp866);
 
-// The CP866 bytes of a UTF-8 text; each invalid sequence and each character
-// without a CP866 code becomes `replacement`.
-std::string utf8ToCp866(std::string_view utf8, char replacement = '?');
-
 }  // namespace console

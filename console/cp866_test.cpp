@@ -3,12 +3,31 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "console/cp866_text.hpp"
 
 namespace console {
 namespace {
+
+// The CP866 bytes of a UTF-8 text, through the decoder and the table; each
+// invalid sequence and each character without a CP866 code becomes '?'.
+std::string utf8ToCp866(std::string_view utf8) {
+  std::string out;
+  while (!utf8.empty()) {
+    const Utf8Char decoded = decodeUtf8(utf8);
+    const auto code =
+        decoded.status == Utf8Char::Status::Char ? unicodeToCp866(decoded.ch) : std::nullopt;
+    out.push_back(code ? static_cast<char>(*code) : '?');
+    utf8.remove_prefix(
+        std::min<std::size_t>(static_cast<std::size_t>(decoded.length), utf8.size()));
+  }
+  return out;
+}
 
 TEST(Cp866, EveryCodeRoundTripsThroughItsTextAndItsGlyph) {
   std::set<char32_t> texts;

@@ -7,7 +7,7 @@
 //   kScrollRegionReset  ESC 7 ESC [ r ESC 8  whole screen scrolls again, cursor kept
 //                                            (DECSC, DECSTBM, DECRC: DECSTBM homes it)
 //   kHome               ESC [ H              cursor to row 1, column 1
-//   cursor position     ESC [ r ; c H        cursor to row r, column c (after a resume)
+//   cursor position     ESC [ r ; c H        cursor to row r, column c (a redraw)
 //   kEraseScreen        ESC [ 2 J            every cell blank
 //   kEraseTopRows       ESC [ 25 ; 80 H      every cell from the top down to row 25,
 //                       ESC [ 1 J            column 80 blank (CUP, ED 1): on a taller
@@ -15,7 +15,8 @@
 //   kCursorHide         ESC [ ? 25 l         text cursor hidden (DECTCEM)
 //   kCursorShow         ESC [ ? 25 h         text cursor shown
 //   kIndex              ESC D                one row down, same column, scrolling (IND)
-//   kUpToLastColumn     ESC [ A ESC [ 80 G   one row up, then column 80 (CUU, CHA)
+//   cursor up           ESC [ n A            n rows up, same column (CUU; ESC [ A for one)
+//   cursor column       ESC [ c G            cursor to column c of its row (CHA)
 #pragma once
 
 #include <charconv>
@@ -38,7 +39,6 @@ inline constexpr std::string_view kCursorShow = "\x1b[?25h";
 inline constexpr std::string_view kIndex =
     "\x1b"
     "D";
-inline constexpr std::string_view kUpToLastColumn = "\x1b[A\x1b[80G";
 
 // The decimal digits of a sequence's parameter.
 inline std::string parameter(int value) {
@@ -50,6 +50,16 @@ inline std::string parameter(int value) {
 // The DECSTBM sequence that makes rows 1..rows the scrolling region.
 inline std::string scrollRegionSequence(int rows) {
   return "\x1b[1;" + parameter(rows) + "r";
+}
+
+// The CUU sequence that moves the cursor `rows` rows up (at least one).
+inline std::string cursorUpSequence(int rows) {
+  return rows <= 1 ? std::string("\x1b[A") : "\x1b[" + std::to_string(rows) + "A";
+}
+
+// The CHA sequence that puts the cursor in `column` (counted from 1) of its row.
+inline std::string columnSequence(int column) {
+  return "\x1b[" + std::to_string(column) + "G";
 }
 
 // The CUP sequence that puts the cursor at row, column (counted from 1).

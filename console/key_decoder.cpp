@@ -176,6 +176,7 @@ int firstParameter(std::string_view params) {
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
+  crInThisFeed_ = false;
   for (char c : bytes) {
     feedByte(static_cast<std::uint8_t>(c), now);
   }
@@ -262,8 +263,11 @@ void KeyDecoder::ground(std::uint8_t byte, Clock::time_point now) {
   } else if (byte == '\r') {
     emit(kEnter);
     afterCr_ = true;
+    crInThisFeed_ = true;
   } else if (byte == '\n') {
-    if (!afterCr) {
+    // A terminal in newline mode sends CR LF for Enter in one write; redirected
+    // input hands its bytes over one by one.
+    if (!afterCr || (!lineFeedIsEnter_ && !crInThisFeed_)) {
       emit(lineFeedIsEnter_ ? kEnter : byte);
     }
   } else if (byte == erase_ || byte == 0x7F || byte == kBackspace) {

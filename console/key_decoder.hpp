@@ -5,8 +5,8 @@
 //
 // What it understands: printable ASCII; UTF-8 characters that have a CP866
 // code (Cyrillic letters among them) as that code; CR as Enter (13), and LF
-// too unless it comes from a terminal, where it is Ctrl-J (a LF right after a
-// CR belongs to the Enter); the erase byte, 127 and 8 as Backspace
+// too unless it comes from a terminal, where it is Ctrl-J (a LF right after
+// a CR in the same bytes fed belongs to the Enter); the erase byte, 127 and 8 as Backspace
 // (8); other control bytes as themselves (Tab 9, Ctrl-letters 1..26); the
 // cursor, editing and function keys in their CSI and SS3 forms, the rxvt and
 // vt220 "ESC [ n ~" forms and the Linux console's "ESC [ [ A".."E", all with
@@ -42,7 +42,7 @@ class KeyDecoder {
   // redirected input, or Ctrl-J (10), as from a terminal in raw mode.
   void setLineFeedIsEnter(bool enter) { lineFeedIsEnter_ = enter; }
 
-  // Takes bytes that arrived at `now`.
+  // Takes bytes that arrived at `now`, at once (one read).
   void feed(std::string_view bytes, Clock::time_point now);
   // Says that no byte will come any more: a pending Esc is decided at once.
   void endOfInput();
@@ -83,7 +83,8 @@ class KeyDecoder {
   std::string sequence_;  // parameter bytes of a sequence, or the bytes of a UTF-8 character
   bool sequenceTooLong_ = false;
   bool afterCr_ = false;
-  bool swallowChar_ = false;  // the UTF-8 character being read came with Alt
+  bool crInThisFeed_ = false;  // the CR before came in the bytes being fed now
+  bool swallowChar_ = false;   // the UTF-8 character being read came with Alt
   std::deque<PcKey> keys_;
 };
 

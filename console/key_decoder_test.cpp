@@ -135,12 +135,17 @@ TEST(KeyDecoder, SequencesSplitIntoSingleBytes) {
 }
 
 // From a terminal in raw mode Enter sends CR, and a LF alone is Ctrl-J; one
-// right after a CR (a terminal in newline mode) still belongs to the Enter.
+// right after a CR in the same bytes (a terminal in newline mode) still
+// belongs to the Enter, but not one that came later (Ctrl-J pressed after the
+// Enter that ended a line).
 TEST(KeyDecoder, ALineFeedFromATerminalIsCtrlJ) {
   KeyDecoder d;
   d.setLineFeedIsEnter(false);
   d.feed("\n\r\na\n", t0);
   EXPECT_EQ(drain(d, t0), (Keys{ch(10), ch(13), ch('a'), ch(10)}));
+  d.feed("\r", t0);
+  d.feed("\n", t0);
+  EXPECT_EQ(drain(d, t0), (Keys{ch(13), ch(10)}));
 }
 
 TEST(KeyDecoder, TheErasingByteOfTheTerminalIsBackspace) {

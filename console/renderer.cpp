@@ -1,6 +1,7 @@
 // The renderer: each screen operation becomes the terminal bytes that show it,
-// with the PC's immediate wrap after column 79 and its line ends, and the
-// model follows every byte.
+// with the PC's immediate wrap after column 79, the fold at a narrower
+// window's edge, and the PC's line ends; the model and the layout follow
+// every byte.
 #include "console/renderer.hpp"
 
 #include <algorithm>
@@ -9,6 +10,51 @@
 #include "console/cp866.hpp"
 
 namespace console::terminal {
+
+namespace {
+
+constexpr int kLastColumn = ScreenModel::kColumns - 1;
+
+}  // namespace
+
+void WindowLayout::setColumns(int columns) {
+  width_ = columns > 0 ? std::min(columns, ScreenModel::kColumns) : ScreenModel::kColumns;
+}
+
+void WindowLayout::reset() {
+  folds_.fill(1);
+  pastEdge_ = false;
+}
+
+void WindowLayout::reach(int row, int column) {
+  int& folds = folds_[static_cast<std::size_t>(row)];
+  folds = std::max(folds, column / width_ + 1);
+}
+
+void WindowLayout::scroll(int scrollRows) {
+  std::copy(folds_.begin() + 1, folds_.begin() + scrollRows, folds_.begin());
+  folds_[static_cast<std::size_t>(scrollRows - 1)] = 1;
+}
+
+void WindowLayout::layOut(const ScreenModel& model) {
+  // A cursor at the start of a fold is drawn past the edge of the fold before.
+  pastEdge_ = model.column() > 0 && model.column() % width_ == 0;
+  for (int r = 0; r < ScreenModel::kRows; ++r) {
+    int reached = static_cast<int>(model.rowText(r).size());
+    if (r == model.row()) {
+      reached = std::max(reached, model.column() + (pastEdge_ ? 0 : 1));
+    }
+    folds_[static_cast<std::size_t>(r)] = reached > 0 ? (reached - 1) / width_ + 1 : 1;
+  }
+}
+
+int WindowLayout::startOf(int row) const {
+  int start = 0;
+  for (int r = 0; r < row; ++r) {
+    start += folds_[static_cast<std::size_t>(r)];
+  }
+  return start;
+}
 
 std::string_view colourSequence(Colours colours) {
   return colours == Colours::LightGreyOnBlack ? kSgrLightGrey : kSgrDefault;
@@ -30,28 +76,82 @@ void appendErase(int regionRows, std::string& out) {
 }
 }  // namespace
 
-void renderClear(ScreenModel& model, Colours colours, int regionRows, std::string& out) {
+void renderClear(ScreenModel& model, WindowLayout& layout, Colours colours, int regionRows,
+                 std::string& out) {
   out += colourSequence(colours);
   if (regionRows > 0) {
     out += scrollRegionSequence(regionRows);
   }
   appendErase(regionRows, out);
   model.clear();
+  layout.reset();
 }
 
-void renderWrite(ScreenModel& model, std::string_view cp866, std::string& out) {
+namespace {
+
+// Begins the fold the cursor stands past the edge of.
+void beginFold(ScreenModel& model, WindowLayout& layout, std::string& out) {
+  if (layout.pastEdge()) {
+    out += "\r\n";
+    layout.setPastEdge(false);
+    layout.reach(model.row(), model.column());
+  }
+}
+
+// Moves one column left from the start of a fold: from past the edge, onto
+// the last column; else up a window row to it.
+void leftFromFoldStart(WindowLayout& layout, std::string& out) {
+  if (!layout.pastEdge()) {
+    out += cursorUpSequence(1);
+  }
+  out += columnSequence(layout.width());
+  layout.setPastEdge(false);
+}
+
+}  // namespace
+
+void renderWrite(ScreenModel& model, WindowLayout& layout, std::string_view cp866,
+                 std::string& out) {
+  const int width = layout.width();
   for (char c : cp866) {
     const auto code = static_cast<std::uint8_t>(c);
+    const bool character = code != '\r' && code != '\n' && code != '\b' && code != '\a';
+    if (character || code == '\n') {
+      beginFold(model, layout, out);
+    }
+    const int row = model.row();
+    const int column = model.column();
+    const long scrolls = model.scrollCount();
+    model.put(code);
+    const bool scrolled = model.scrollCount() != scrolls;
     switch (code) {
       case '\r':
+        // From a fold's row, back up to the model row's first.
+        if (const int fold = layout.cursorFold(column); fold > 0) {
+          out += cursorUpSequence(fold);
+        }
         out += '\r';
+        layout.setPastEdge(false);
         break;
       case '\n':
-        // Output post-processing may turn LF into CR LF: harmless only in column 0.
-        out += model.column() == 0 ? std::string_view("\n") : kIndex;
+        if (model.row() == row && !scrolled) {
+          break;  // the bottom row below the scrolling area: the cursor stays
+        }
+        // Down past the rest of this model row's folds to the same fold of
+        // the next. Output post-processing may turn LF into CR LF: harmless
+        // only in a window row's column 0.
+        for (int k = 0; k < layout.folds(row); ++k) {
+          out += column % width == 0 ? std::string_view("\n") : kIndex;
+        }
+        if (scrolled) {
+          layout.scroll(model.scrollRows());
+        }
+        layout.reach(model.row(), column);
         break;
       case '\b':
-        if (model.column() > 0) {
+        if (column > 0 && column % width == 0) {
+          leftFromFoldStart(layout, out);
+        } else if (column > 0) {
           out += '\b';
         }
         break;
@@ -60,79 +160,83 @@ void renderWrite(ScreenModel& model, std::string_view cp866, std::string& out) {
         break;
       default:
         appendUtf8(out, cp866Glyph(code));
-        if (model.column() == ScreenModel::kColumns - 1) {
-          out += "\r\n";
+        layout.reach(row, column);
+        if (column == kLastColumn) {
+          out += "\r\n";  // the PC's wrap, at once
+          if (scrolled) {
+            layout.scroll(model.scrollRows());
+          }
+          layout.reach(model.row(), 0);
+        } else if ((column + 1) % width == 0) {
+          layout.setPastEdge(true);
         }
         break;
     }
-    model.put(code);
   }
 }
 
-std::string followEcho(ScreenModel& model, std::string_view cp866, bool endedByEnter,
-                       int windowColumns) {
-  const int start = model.column();
-  int shown = 0;
-  for (char c : cp866) {
-    if (static_cast<std::uint8_t>(c) >= 0x20) {
-      model.put(static_cast<std::uint8_t>(c));
-      ++shown;
-    }
-  }
-  if (!endedByEnter) {
-    return {};
-  }
-  model.lineEnd();
-  const int width = windowColumns > 0 ? windowColumns : ScreenModel::kColumns;
-  if (width < ScreenModel::kColumns) {
-    return {};  // a narrower window folds rows its own way
-  }
-  // Rows the PC moves down: one per 80 columns filled, and one for Enter. The
-  // terminal wraps only before a character that no longer fits its width, and
-  // the CR of Enter's echo cancels a wrap still pending.
-  const int pcRows = (start + shown) / ScreenModel::kColumns + 1;
-  const int terminalRows = shown > 0 ? (start + shown - 1) / width + 1 : 1;
-  return std::string(static_cast<std::size_t>(std::max(0, pcRows - terminalRows)), '\n');
-}
-
-void renderCursorLeft(ScreenModel& model, std::string& out) {
-  if (model.column() > 0) {
+void renderCursorLeft(ScreenModel& model, WindowLayout& layout, std::string& out) {
+  const int width = layout.width();
+  const int column = model.column();
+  if (column > 0 && column % width == 0) {
+    leftFromFoldStart(layout, out);
+  } else if (column > 0) {
     out += '\b';
   } else if (model.row() > 0) {
-    out += kUpToLastColumn;
+    // Up to the fold that holds column 79 of the row above.
+    const int up = std::max(1, layout.folds(model.row() - 1) - kLastColumn / width);
+    out += cursorUpSequence(up);
+    out += columnSequence(kLastColumn % width + 1);
   }
   model.cursorLeft();
 }
 
-std::string resumeSequence(const ScreenModel& model, bool redraw, std::optional<Colours> colours,
-                           int regionRows, bool cursorHidden, int windowRows) {
-  std::string out;
-  if (colours) {
-    out += colourSequence(*colours);
-  }
-  if (regionRows > 0) {
-    out += kScrollRegionReset;
-    out += scrollRegionSequence(regionRows);
-  }
-  if (redraw) {
-    // A window of fewer rows shows what its own scrolling left in view: the
-    // rows that end with the cursor's.
-    const int shown =
-        windowRows > 0 ? std::min(windowRows, ScreenModel::kRows) : ScreenModel::kRows;
-    const int first = std::max(0, model.row() - (shown - 1));
-    appendErase(regionRows, out);
-    for (int r = first; r < first + shown; ++r) {
-      const std::string text = model.rowText(r);
-      if (!text.empty()) {
-        out += cursorPositionSequence(r - first + 1, 1);
-        for (char c : text) {
-          appendUtf8(out, cp866Glyph(static_cast<std::uint8_t>(c)));
-        }
+void renderScreen(const ScreenModel& model, WindowLayout& layout, int regionRows, int windowRows,
+                  std::string& out) {
+  layout.layOut(model);
+  const int width = layout.width();
+  const int lastRow = ScreenModel::kRows - 1;
+  const int total = layout.startOf(lastRow) + layout.folds(lastRow);
+  const int cursorLine = layout.startOf(model.row()) + layout.cursorFold(model.column());
+  const int shown = windowRows > 0 ? windowRows : ScreenModel::kRows;
+  // A window too short for every row shows what its own scrolling left in
+  // view: the rows that end with the cursor's.
+  const int first = total <= shown ? 0 : std::max(0, cursorLine - (shown - 1));
+  appendErase(regionRows, out);
+  for (int r = 0; r <= lastRow; ++r) {
+    const std::string text = model.rowText(r);
+    const int start = layout.startOf(r);
+    for (int k = 0; k < layout.folds(r); ++k) {
+      const int line = start + k;
+      const auto from = static_cast<std::size_t>(k * width);
+      if (line < first || line >= first + shown || from >= text.size()) {
+        continue;
+      }
+      out += cursorPositionSequence(line - first + 1, 1);
+      for (char c : text.substr(from, static_cast<std::size_t>(width))) {
+        appendUtf8(out, cp866Glyph(static_cast<std::uint8_t>(c)));
       }
     }
-    out += cursorPositionSequence(model.row() - first + 1, model.column() + 1);
   }
-  if (cursorHidden) {
+  const int cursorColumn = layout.pastEdge() ? width : model.column() % width + 1;
+  out += cursorPositionSequence(cursorLine - first + 1, cursorColumn);
+}
+
+std::string refreshSequence(const ScreenModel& model, WindowLayout& layout, const Refresh& r) {
+  std::string out;
+  if (r.colours) {
+    out += colourSequence(*r.colours);
+  }
+  if (r.regionWasSet || r.regionRows > 0) {
+    out += kScrollRegionReset;
+  }
+  if (r.regionRows > 0) {
+    out += scrollRegionSequence(r.regionRows);
+  }
+  if (r.redraw) {
+    renderScreen(model, layout, r.regionRows, r.regionRows > 0 ? r.regionRows : r.windowRows, out);
+  }
+  if (r.cursorHidden) {
     out += kCursorHide;
   }
   return out;

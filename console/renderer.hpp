@@ -1,9 +1,21 @@
 // The renderer: pure functions that turn the console's screen operations into
-// terminal bytes while keeping the ScreenModel, so that what the terminal
-// shows is always what the model holds. No I/O: the tests give operations and
-// read the bytes.
+// terminal bytes while keeping the ScreenModel and the window layout, so that
+// what the terminal shows is always what the model holds, on a window of any
+// size. No I/O: the tests give operations and window sizes and read the bytes.
+//
+// On a window narrower than 80 columns the renderer folds each model row
+// itself at the window's width. After a character in the window's last column
+// the model's cursor stands on the next fold, but the fold is begun (CR LF)
+// only when a character goes there; meanwhile the cursor is said to be
+// "past the edge", and whatever comes next is sent so that it does not
+// depend on how the terminal defers its wrap: a move back is a move to the
+// last column (CHA), a CR stays on the row. So erasing, moving left and line
+// ends land on the cells the model means on every terminal, and a row exactly
+// as wide as the window takes one window row. A model row takes as many
+// window rows as its text and cursor reached; WindowLayout keeps that count.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,30 +26,81 @@
 
 namespace console::terminal {
 
+// How the model's rows lie on the window: the width rows are folded at, and
+// the window rows each model row takes.
+class WindowLayout {
+ public:
+  // A layout for a window `columns` wide (0 when unknown: 80), every row unfolded.
+  explicit WindowLayout(int columns = ScreenModel::kColumns) {
+    setColumns(columns);
+    reset();
+  }
+
+  // Takes the window's width; the rows keep their counts until the next redraw.
+  void setColumns(int columns);
+  // The width rows are folded at: the window's, at most 80 (no folding).
+  int width() const { return width_; }
+  // The window rows model row `row` takes.
+  int folds(int row) const { return folds_[static_cast<std::size_t>(row)]; }
+  // Makes every row take one window row (a cleared screen).
+  void reset();
+  // Records that the cursor or text reached `column` of `row`.
+  void reach(int row, int column);
+  // Whether the cursor stands past the window's last column, its fold not begun.
+  bool pastEdge() const { return pastEdge_; }
+  void setPastEdge(bool pastEdge) { pastEdge_ = pastEdge; }
+  // The fold of a model row the terminal's cursor stands on, for the model's column.
+  int cursorFold(int column) const { return column / width_ - (pastEdge_ ? 1 : 0); }
+  // Whether the terminal's cursor stands after text in its window row.
+  bool midRow(int column) const { return pastEdge_ || column % width_ != 0; }
+  // Follows the model's scrolling: rows 1..scrollRows-1 move up one, the last is new.
+  void scroll(int scrollRows);
+  // Sets each row's count from the model's text and cursor, as a redraw lays them.
+  void layOut(const ScreenModel& model);
+  // The window row of a model row's first fold, counted from model row 0's.
+  int startOf(int row) const;
+
+ private:
+  int width_ = ScreenModel::kColumns;
+  std::array<int, ScreenModel::kRows> folds_{};
+  bool pastEdge_ = false;
+};
+
 // The SGR sequence of a colour choice.
 std::string_view colourSequence(Colours colours);
 // Appends the bytes that clear the screen in the colours, with a scrolling
 // region of `regionRows` rows when it is above 0 (a window taller than the
 // program's rows, whose rows below the 25 stay untouched), and clears the model.
-void renderClear(ScreenModel& model, Colours colours, int regionRows, std::string& out);
+void renderClear(ScreenModel& model, WindowLayout& layout, Colours colours, int regionRows,
+                 std::string& out);
 // Appends the bytes that show CP866 writes and applies them to the model. The
-// terminal's deferred wrap at its last column is replaced by the PC's
-// immediate one: after a character in column 79 a CR LF follows at once.
-void renderWrite(ScreenModel& model, std::string_view cp866, std::string& out);
-// Applies a line that the terminal echoed in its line mode to the model: its
-// characters from code 32 up, then Enter's line end when `endedByEnter`. Gives
-// the line feeds that take the terminal's cursor down to the model's row: the
-// terminal defers its wrap and wraps at its own width, so an echo that ends
-// at column 80 (or, on a wider window, runs past it) leaves it rows short.
-std::string followEcho(ScreenModel& model, std::string_view cp866, bool endedByEnter,
-                       int windowColumns);
+// terminal's deferred wrap is replaced by the PC's immediate one: after a
+// character in column 79 a CR LF follows at once; a narrower window's fold
+// comes with the next character.
+void renderWrite(ScreenModel& model, WindowLayout& layout, std::string_view cp866,
+                 std::string& out);
 // Appends the bytes that move the cursor one column left, as the model does.
-void renderCursorLeft(ScreenModel& model, std::string& out);
-// The bytes that take the terminal back after a suspension: the colours, the
-// scrolling region, the model's rows and cursor when `redraw` is set, and the
-// cursor's visibility. A window of fewer than 25 rows (`windowRows`, 0 when
-// unknown) gets the rows that end with the cursor's, as its scrolling left them.
-std::string resumeSequence(const ScreenModel& model, bool redraw, std::optional<Colours> colours,
-                           int regionRows, bool cursorHidden, int windowRows);
+void renderCursorLeft(ScreenModel& model, WindowLayout& layout, std::string& out);
+// Appends the bytes that draw the whole screen anew from the model, folded at
+// the layout's width, and put the cursor where the model has it; under a
+// scrolling region of `regionRows` (a taller window) only the top 25 rows
+// are blanked first. A window of fewer rows than the folded screen needs
+// (`windowRows`: the rows it scrolls, 0 when unknown) gets the rows that end
+// with the cursor's, as its own scrolling would have left them.
+void renderScreen(const ScreenModel& model, WindowLayout& layout, int regionRows, int windowRows,
+                  std::string& out);
+
+// What the terminal must be given again after a suspension or a new window size.
+struct Refresh {
+  bool redraw = false;                            // the program owns the screen (it cleared it)
+  std::optional<Colours> colours = std::nullopt;  // the colours to set again
+  bool regionWasSet = false;                      // a scrolling region was in force: reset it
+  int regionRows = 0;                             // the scrolling region to set now (0: none)
+  bool cursorHidden = false;
+  int windowRows = 0;  // the window's rows, 0 when unknown
+};
+// The bytes that take the terminal back: the colours, the scrolling region,
+// the model's rows and cursor when `redraw` is set, and the cursor's visibility.
+std::string refreshSequence(const ScreenModel& model, WindowLayout& layout, const Refresh& r);
 
 }  // namespace console::terminal

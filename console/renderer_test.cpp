@@ -32,84 +32,180 @@ TEST(Renderer, WritesTerminalBytesForCp866Writes) {
   };
   for (const Case& c : cases) {
     ScreenModel m;
+    terminal::WindowLayout layout;
     std::string ignored;
-    terminal::renderWrite(m, c.before, ignored);
+    terminal::renderWrite(m, layout, c.before, ignored);
     std::string out;
-    terminal::renderWrite(m, c.write, out);
+    terminal::renderWrite(m, layout, c.write, out);
     EXPECT_EQ(out, c.bytes) << c.name;
   }
 }
 
 TEST(Renderer, CursorLeftFollowsTheModel) {
   ScreenModel m;
+  terminal::WindowLayout layout;
   std::string out;
-  terminal::renderCursorLeft(m, out);
+  terminal::renderCursorLeft(m, layout, out);
   EXPECT_EQ(out, "");  // row 0, column 0: stays
-  terminal::renderWrite(m, "ab\r\n", out);
+  terminal::renderWrite(m, layout, "ab\r\n", out);
   out.clear();
-  terminal::renderCursorLeft(m, out);
-  EXPECT_EQ(out, terminal::kUpToLastColumn);
+  terminal::renderCursorLeft(m, layout, out);
+  EXPECT_EQ(out, "\x1b[A\x1b[80G");  // one row up, column 80
   EXPECT_EQ(m.column(), 79);
   out.clear();
-  terminal::renderCursorLeft(m, out);
+  terminal::renderCursorLeft(m, layout, out);
   EXPECT_EQ(out, "\b");
 }
 
-// A line echoed by the terminal in its line mode: the model takes it as the PC
-// shows it, and line feeds make up for the rows the terminal's deferred wrap
-// at its own width did not move down.
-TEST(Renderer, FollowsAnEchoedLineToThePcsRow) {
+// On a window of any width: what the renderer sends for writes and moves
+// left. Narrower than 80 columns it folds each row itself at the window's
+// edge: after a character in the last column the fold (CR LF) comes with the
+// next character, a move back is a move to the last column, and a move left
+// from a fold's start goes up a row to it; none of it depends on how the
+// terminal defers its wrap. Wider, or of unknown width, only the PC's wrap
+// after column 79 is sent.
+TEST(Renderer, FoldsRowsAtTheWindowsWidth) {
   struct Case {
     const char* name;
-    int start;  // the column where the echo began
-    std::string line;
-    bool enter;
-    int width;  // the window's columns, 0 when unknown
+    int columns;         // the window's width, 0 when unknown
+    std::string before;  // written first, its bytes not checked
+    std::string write;   // then written; "<" stands for a move left
     std::string bytes;
     int row, column;  // the model's cursor afterwards
   };
-  const std::string x37(37, 'x');
+  const std::string x59(59, 'x'), x60(60, 'x'), x65(65, 'x');
+  const std::string up = "\x1b[A", toColumn60 = "\x1b[60G";
+  const std::string ind(terminal::kIndex);
   const Case cases[] = {
-      {"a short line", 43, "12", true, 80, "", 1, 0},
-      {"an empty line", 43, "", true, 80, "", 1, 0},
-      {"a line that ends in column 79 leaves an empty row", 43, x37, true, 80, "\n", 2, 0},
-      {"the same on a window of unknown width", 43, x37, true, 0, "\n", 2, 0},
-      {"a line that runs into the next row", 43, x37 + "y", true, 80, "", 2, 0},
-      {"a line past column 80 on a wider window", 43, x37 + "y", true, 120, "\n", 2, 0},
-      {"two full rows on a wider window", 0, std::string(160, 'z'), true, 200, "\n\n", 3, 0},
-      {"a narrower window folds on its own", 43, x37, true, 40, "", 2, 0},
-      {"control characters take no column", 43, "1\t" + x37.substr(2), true, 80, "", 1, 0},
-      {"no Enter: the terminal wraps before the next character", 43, x37, false, 80, "", 1, 0},
+      {"a character in the window's last column: the fold waits", 60, x59, "y", "y", 0, 60},
+      {"the next character begins the fold", 60, x60, "y", "\r\ny", 0, 61},
+      {"a row as wide as the window and a line end take one window row", 60, x60, "\r\n", "\r\n", 1,
+       0},
+      {"BS past the edge goes to the window's last column", 60, x60, "\b", toColumn60, 0, 59},
+      {"BS from a begun fold goes up to the last column", 60, x60 + "y\b", "\b", up + toColumn60, 0,
+       59},
+      {"an erase after a character in column 60 blanks that character", 60, x59, "y\b \b",
+       "y" + toColumn60 + " " + toColumn60, 0, 59},
+      {"an 80-character row and a line end leave an empty row", 60, "", k80 + "\r\n",
+       x60 + "\r\n" + std::string(20, 'x') + "\r\n\r\n", 2, 0},
+      {"CR from a fold goes back to the model row's first window row", 60, x65, "\r", up + "\r", 0,
+       0},
+      {"LF in a fold moves down past the row's folds", 60, x65, "\n", ind + ind, 1, 65},
+      {"then the next row is folded there too", 60, x65 + "\n", "\r", up + "\r", 1, 0},
+      {"LF past the edge begins the fold first", 60, x60, "\n", "\r\n\n\n", 1, 60},
+      {"a move left from column 0 goes up to column 79's fold", 40, k80, "<", up + "\x1b[40G", 0,
+       79},
+      {"a move left past the edge", 60, x60, "<", toColumn60, 0, 59},
+      {"a move left inside a fold", 60, x65, "<", "\b", 0, 64},
+      {"a wider window: only the PC's wrap", 120, "", k80 + "y", k80 + "\r\n" + "y", 1, 1},
+      {"a window of unknown width is taken as 80 columns", 0, x59, "y", "y", 0, 60},
+      {"a folded row scrolls off as the window rows it took", 60, std::string(24, '\n'),
+       x65 + "\r\n", x60 + "\r\n" + "xxxxx" + up + "\r\n\n", 24, 0},
   };
   for (const Case& c : cases) {
     ScreenModel m;
-    m.setCursor(0, c.start);
-    EXPECT_EQ(terminal::followEcho(m, c.line, c.enter, c.width), c.bytes) << c.name;
+    terminal::WindowLayout layout(c.columns);
+    std::string ignored;
+    terminal::renderWrite(m, layout, c.before, ignored);
+    std::string out;
+    if (c.write == "<") {
+      terminal::renderCursorLeft(m, layout, out);
+    } else {
+      terminal::renderWrite(m, layout, c.write, out);
+    }
+    EXPECT_EQ(out, c.bytes) << c.name;
     EXPECT_EQ(std::pair(m.row(), m.column()), std::pair(c.row, c.column)) << c.name;
   }
 }
 
+// A redraw on a narrow window folds every row as the writes did, and a
+// window too short for the folded rows shows those that end with the
+// cursor's; a taller window's scrolling region bounds the rows drawn.
+TEST(Renderer, RedrawFoldsTheModelsRowsForTheWindow) {
+  struct Case {
+    const char* name;
+    int columns;
+    terminal::Refresh refresh;
+    std::string bytes;
+  };
+  const std::string x60(60, 'x'), x20(20, 'x');
+  const std::string home = "\x1b[H\x1b[2J";
+  const std::string topRows = "\x1b[25;80H\x1b[1J\x1b[H";  // the rows below the 25 kept
+  const Case cases[] = {
+      {"every fold of a row on its own window row", 60,
+       terminal::Refresh{.redraw = true, .windowRows = 20},
+       home + "\x1b[1;1Htop\x1b[2;1H" + x60 + "\x1b[3;1H" + x20 + "\x1b[5;1Hab\x1b[5;3H"},
+      {"a short window: the folded rows that end with the cursor's", 60,
+       terminal::Refresh{.redraw = true, .windowRows = 3},
+       home + "\x1b[1;1H" + x20 + "\x1b[3;1Hab\x1b[3;3H"},
+      {"the scrolling region of a taller window, set anew", 60,
+       terminal::Refresh{.redraw = true, .regionWasSet = true, .regionRows = 25, .windowRows = 40},
+       std::string(terminal::kScrollRegionReset) + "\x1b[1;25r" + topRows +
+           "\x1b[1;1Htop\x1b[2;1H" + x60 + "\x1b[3;1H" + x20 + "\x1b[5;1Hab\x1b[5;3H"},
+      {"a window grown wide again: one row each", 100,
+       terminal::Refresh{.redraw = true, .regionWasSet = true, .windowRows = 25},
+       std::string(terminal::kScrollRegionReset) + home + "\x1b[1;1Htop\x1b[2;1H" + k80 +
+           "\x1b[4;1Hab\x1b[4;3H"},
+  };
+  for (const Case& c : cases) {
+    ScreenModel m;
+    m.write("top\r\n" + k80 + "\r\nab");
+    terminal::WindowLayout layout(c.columns);
+    EXPECT_EQ(terminal::refreshSequence(m, layout, c.refresh), c.bytes) << c.name;
+  }
+}
+
+// A cursor at the start of a fold is drawn past the edge of the fold before,
+// as the writes left it: the next character begins the fold, a move back
+// lands on the last column.
+TEST(Renderer, RedrawPutsACursorAtAFoldsStartPastTheEdge) {
+  const std::string x60(60, 'x');
+  ScreenModel m;
+  m.write(x60);
+  terminal::WindowLayout layout(60);
+  const terminal::Refresh redraw{.redraw = true, .windowRows = 20};
+  EXPECT_EQ(terminal::refreshSequence(m, layout, redraw),
+            "\x1b[H\x1b[2J\x1b[1;1H" + x60 + "\x1b[1;60H");
+  std::string out;
+  terminal::renderCursorLeft(m, layout, out);
+  EXPECT_EQ(out, "\x1b[60G");
+  m.write("y");  // over the last x, the cursor past the edge again
+  EXPECT_EQ(terminal::refreshSequence(m, layout, redraw),
+            "\x1b[H\x1b[2J\x1b[1;1H" + x60.substr(1) + "y\x1b[1;60H");
+  out.clear();
+  terminal::renderWrite(m, layout, "z", out);
+  EXPECT_EQ(out, "\r\nz");
+}
+
 TEST(Renderer, ClearSetsColoursRegionAndErases) {
   ScreenModel m(24);
+  terminal::WindowLayout layout;
   m.write("junk");
   std::string out;
-  terminal::renderClear(m, Colours::LightGreyOnBlack, 24, out);
+  terminal::renderClear(m, layout, Colours::LightGreyOnBlack, 24, out);
   // A scrolling region means a taller window: only the top 25 rows are blanked.
   EXPECT_EQ(out, "\x1b[0;37;40m\x1b[1;24r\x1b[25;80H\x1b[1J\x1b[H");
   EXPECT_EQ(m.rowText(0), "");
   out.clear();
-  terminal::renderClear(m, Colours::TerminalDefault, 0, out);
+  terminal::renderClear(m, layout, Colours::TerminalDefault, 0, out);
   EXPECT_EQ(out, "\x1b[0m\x1b[H\x1b[2J");
 }
 
 TEST(Renderer, ResumeRedrawsTheModelsRowsAndCursor) {
   ScreenModel m;
+  terminal::WindowLayout layout;
   m.write("top\r\n\r\n\xa2\xa2");
   const std::string out =
-      terminal::resumeSequence(m, true, Colours::LightGreyOnBlack, 25, true, 30);
+      terminal::refreshSequence(m, layout,
+                                terminal::Refresh{.redraw = true,
+                                                  .colours = Colours::LightGreyOnBlack,
+                                                  .regionWasSet = true,
+                                                  .regionRows = 25,
+                                                  .cursorHidden = true,
+                                                  .windowRows = 30});
   EXPECT_EQ(out, std::string("\x1b[0;37;40m") + std::string(terminal::kScrollRegionReset) +
                      "\x1b[1;25r\x1b[25;80H\x1b[1J\x1b[H\x1b[1;1Htop\x1b[3;1Hвв\x1b[3;3H\x1b[?25l");
-  EXPECT_EQ(terminal::resumeSequence(m, false, std::nullopt, 0, false, 25), "");
+  EXPECT_EQ(terminal::refreshSequence(m, layout, terminal::Refresh{.windowRows = 25}), "");
 }
 
 // A window of fewer rows than the screen shows the rows that end with the
@@ -130,11 +226,14 @@ TEST(Renderer, ResumeOnAShortWindowDrawsTheRowsThatEndWithTheCursor) {
     }
   }
   m.write("ab");  // the cursor stands on row 24, column 2
-  EXPECT_EQ(terminal::resumeSequence(m, true, std::nullopt, 0, false, 5),
-            "\x1b[H\x1b[2J" + rows + "\x1b[5;1Hab\x1b[5;3H");
+  terminal::WindowLayout layout;
+  EXPECT_EQ(
+      terminal::refreshSequence(m, layout, terminal::Refresh{.redraw = true, .windowRows = 5}),
+      "\x1b[H\x1b[2J" + rows + "\x1b[5;1Hab\x1b[5;3H");
   m.setCursor(1, 0);  // near the top: the top rows are in view
-  EXPECT_EQ(terminal::resumeSequence(m, true, std::nullopt, 0, false, 2),
-            "\x1b[H\x1b[2J\x1b[1;1HR0\x1b[2;1HR1\x1b[2;1H");
+  EXPECT_EQ(
+      terminal::refreshSequence(m, layout, terminal::Refresh{.redraw = true, .windowRows = 2}),
+      "\x1b[H\x1b[2J\x1b[1;1HR0\x1b[2;1HR1\x1b[2;1H");
 }
 
 }  // namespace

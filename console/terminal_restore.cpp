@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kMaxTtys = 2;
 constexpr std::size_t kMaxUndo = 64;
-constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGPIPE};
+constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGPIPE, SIGWINCH};
 constexpr int kHandledCount = sizeof(kHandled) / sizeof(kHandled[0]);
 // The signals of a crash: an assert or std::terminate (SIGABRT), and faults.
 constexpr int kCrashes[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
@@ -44,6 +44,7 @@ struct HandlerState {
   volatile sig_atomic_t breakMode = 0;
   volatile sig_atomic_t breaks = 0;
   volatile sig_atomic_t resumed = 0;
+  volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t midRow = 0;
   int screenFd = -1;
   bool screenRenders = false;
@@ -157,7 +158,8 @@ void raiseByDefault(int sig) {
 void onStop(int sig);
 
 // The handler of every handled signal but SIGPIPE: counts Ctrl-Break, takes
-// the terminal back on a resume, suspends, or restores and ends the process.
+// the terminal back on a resume, notes a new window size, suspends, or
+// restores and ends the process.
 void onSignal(int sig) {
   const int saved = errno;
   switch (sig) {
@@ -171,6 +173,10 @@ void onSignal(int sig) {
       endBySignal(sig);
     case SIGCONT:
       reapplyNow();
+      break;
+    case SIGWINCH:
+      handlerState.resized = 1;
+      wake();
       break;
     case SIGTSTP:
       onStop(sig);
@@ -380,6 +386,7 @@ void startRestore(int screenFd, bool screenRenders, bool breakMode, const char* 
   handlerState.breakMode = breakMode ? 1 : 0;
   handlerState.breaks = 0;
   handlerState.resumed = 0;
+  handlerState.resized = 0;
   handlerState.midRow = 0;
   handlerState.screenFd = screenFd;
   handlerState.screenRenders = screenRenders;
@@ -470,6 +477,14 @@ bool takeResumed() {
     return false;
   }
   handlerState.resumed = 0;
+  return true;
+}
+
+bool takeResized() {
+  if (!handlerState.resized) {
+    return false;
+  }
+  handlerState.resized = 0;
   return true;
 }
 

@@ -1,12 +1,13 @@
 // The terminal's restore state, shared by the whole process with its signal
 // handlers: the saved terminal modes, the prebuilt string that undoes every
 // screen setting in force, and the flags the handlers raise (Ctrl-Break, a
-// resume). The handlers only set flags or restore: they write the prebuilt
-// string and call tcsetattr, both safe in a handler; they never draw or
-// allocate. Every way out of the process goes through `restoreNow`: a normal
-// end (the Backend's destructor, exit()), the terminating signals and the
-// crashes (SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL: restore, then re-raise
-// with the default action), a lost terminal and a failed write.
+// resume, a new window size). The handlers only set flags or restore: they
+// write the prebuilt string and call tcsetattr, both safe in a handler; they
+// never draw or allocate. Every way out of the process goes through
+// `restoreNow`: a normal end (the Backend's destructor, exit()), the
+// terminating signals and the crashes (SIGABRT, SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL: restore, then re-raise with the default action), a lost terminal
+// and a failed write.
 #pragma once
 
 #include <sys/types.h>
@@ -77,5 +78,7 @@ void drainWake();
 long breakCount();
 // Whether the process was resumed after a suspension since the last call.
 bool takeResumed();
+// Whether the window changed its size since the last call.
+bool takeResized();
 
 }  // namespace console::terminal

@@ -259,13 +259,13 @@ std::vector<Dialogue> dialogues() {
        {"x*12\r"},
        failedN("x*12", "List directed", 1283, "0011"),
        1},
-      {"a line of 133 characters",
+      {"a typed line keeps 127 of 133 characters (longer ones come only redirected)",
        {std::string(133, '1') + "\r"},
        [] {
-         std::vector<std::string> rows = failedN("", "Data format", 1273, "000E");
+         std::vector<std::string> rows = failedN("", "Data format", 1236, "000E");
          // The prompt's 43 characters and 37 digits fill the first row.
          rows[1] = kPrompt + std::string(37, '1');
-         rows.insert(rows.begin() + 2, {std::string(80, '1'), std::string(16, '1')});
+         rows.insert(rows.begin() + 2, {std::string(80, '1'), std::string(10, '1')});
          return rows;
        }(),
        1},

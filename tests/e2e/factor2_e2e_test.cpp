@@ -200,8 +200,8 @@ TEST(Factor2Scrolling, PromptAndHeadingsScrollOffTheTop) {
 }
 
 // Ctrl-C during the line read and at the key wait ends the run as SIGINT does,
-// after the terminal's settings (the line mode's IUTF8, the raw mode of the
-// key wait) are put back; the shell's prompt then starts a row of its own.
+// after the terminal's settings (the raw mode the keys are read in) are put
+// back; the shell's prompt then starts a row of its own.
 TEST(Factor2Signals, KeyboardSignalsEndTheRunWithTheTerminalRestored) {
   struct Case {
     const char* name;
@@ -212,7 +212,7 @@ TEST(Factor2Signals, KeyboardSignalsEndTheRunWithTheTerminalRestored) {
     std::vector<std::string> screen;  // down to the cursor's row, at whose start it stands
   };
   const Case cases[] = {
-      {"Ctrl-C at the prompt", "12", false, "\x03", SIGINT, {kPrompt + "12^C", ""}},
+      {"Ctrl-C at the prompt", "12", false, "\x03", SIGINT, {kPrompt + "12", ""}},
       {"Ctrl-C at the key wait", "12\r", true, "\x03", SIGINT,
        completeRun("12", "2 ^ 2     3 ^ 1", "2 * 6     3 * 4")},
   };
@@ -289,8 +289,8 @@ TEST(Factor2ShortWindow, SuspendAndResumeShowTheSameLastRows) {
   EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
 }
 
-// On a wider window the terminal wraps the echo of a long input line only at
-// its own edge; the rows that follow still stand where the PC puts them.
+// On a wider window the echo of a long input line wraps at column 80, as on
+// the PC, and the rows that follow stand where the PC puts them.
 TEST(Factor2WideWindow, RowsAfterALongInputLineStandWhereThePcPutsThem) {
   TerminalSession s(PROGRAM_PATH, 25, 120);
   ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
@@ -301,7 +301,8 @@ TEST(Factor2WideWindow, RowsAfterALongInputLineStandWhereThePcPutsThem) {
   s.type("a");
   ASSERT_EQ(s.waitExit(), 97) << s.dump();
   std::vector<std::string> expected = completeRun(typed, "2 ^ 2     3 ^ 1", "2 * 6     3 * 4");
-  expected.insert(expected.begin() + 1, "");  // the PC's second row of the input line
+  expected[0] = kPrompt + "12" + std::string(35, 'x');
+  expected.insert(expected.begin() + 1, std::string(15, 'x'));  // the input line's second row
   expected.resize(25);
   EXPECT_EQ(s.rows(), expected) << s.dump();
 }

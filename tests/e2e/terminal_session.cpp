@@ -609,6 +609,19 @@ void TerminalSession::sendSignal(int signal) {
   kill(-program_, signal);
 }
 
+void TerminalSession::resize(int rows, int cols) {
+  drainTerminal();  // what was written for the old size is shown at it
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  if (master_ < 0 || ioctl(master_, TIOCSWINSZ, &size) != 0) {
+    fail("resize");
+  }
+}
+
 void TerminalSession::hangUp() {
   drainTerminal();
   closeFd(master_);

@@ -126,6 +126,10 @@ class TerminalSession {
   void press(VTermKey key, VTermModifier modifiers = VTERM_MOD_NONE);
   // Sends a signal to the program's process group.
   void sendSignal(int signal);
+  // Gives the window a new size, as a user dragging its edge: the emulator
+  // takes the new size (cells outside it are gone, new ones blank), then the
+  // terminal, which sends SIGWINCH to the program.
+  void resize(int rows, int cols);
   // Closes the terminal as a closed window or a dropped line does: the
   // program's session gets SIGHUP and its terminal reads and writes fail.
   // After this the screen no longer changes and the settings cannot be read.

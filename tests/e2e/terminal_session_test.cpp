@@ -1,8 +1,8 @@
 // Tests of the end-to-end harness itself, driving small shell commands: what the
 // emulated screen shows (including the terminal's deferred wrap, which the
 // programs' console must make up for), exit and signal statuses, job control,
-// hang-up, answered terminal queries, the settings check, and the runs
-// without a terminal.
+// hang-up, a new window size, answered terminal queries, the settings check,
+// and the runs without a terminal.
 #include "terminal_session.hpp"
 
 #include <gtest/gtest.h>
@@ -204,6 +204,21 @@ TEST(TerminalSessionTest, CtrlZStopsAndResumeContinues) {
 
 // The shell passes the hang-up on as SIGHUP; a program that does not read the
 // terminal can only be ended by that signal.
+// A new window size reaches the program (SIGWINCH, and the size it reads)
+// and the emulator, whose rows are then of the new count and width.
+TEST(TerminalSessionTest, ResizeGivesTheProgramAndTheScreenTheNewSize) {
+  TerminalSession s(shell("trap 'stty size' WINCH; echo ready; while :; do sleep 0.05; done"),
+                    SessionOptions{});
+  ASSERT_TRUE(s.waitForText("ready")) << s.dump();
+  s.resize(20, 60);
+  ASSERT_TRUE(s.waitForText("20 60")) << s.dump();
+  EXPECT_EQ(s.rows().size(), 20u);
+  EXPECT_EQ(s.fullRow(0).size(), 60u);
+  s.resize(40, 120);
+  ASSERT_TRUE(s.waitForText("40 120")) << s.dump();
+  EXPECT_EQ(s.fullRow(39).size(), 120u);
+}
+
 TEST(TerminalSessionTest, HangUpSendsSighup) {
   TerminalSession s(shell("exec sleep 30"), SessionOptions{});
   s.hangUp();
