@@ -88,6 +88,13 @@ TEST(LineMode, KeysEditTheLineAndItsEcho) {
        {kPrompt + "12 x"},
        1,
        0},
+      {"word erase: a tab is a blank too",
+       keys("ab \t\x17x\r"),
+       Step::Line,
+       "x",
+       {kPrompt + "x"},
+       1,
+       0},
       {"word erase twice",
        keys("ab cd\x17\x17"
             "e\r"),

@@ -148,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         // the midpoint 1 + 2^-24 of two binary32 values, but rounds to that
         // midpoint in binary64, and the tie then goes to the even 1.
         NumberCase{{"1.000000059604644775390625000000000000001"}, value(1.0f)},
+        NumberCase{{"1.000000059604644776"}, value(1.0f)},
         // Lines longer than 132 characters, and the end of input.
         NumberCase{{"12" + std::string(130, ' ')}, value(12.0f)},
         NumberCase{{"12" + std::string(131, ' ')}, failure<float>(errors::kLineTooLong)},
@@ -192,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{{"16#80000000"}, failure<std::int32_t>(kNotWhole)},
         AnswerCase{{"1#0"}, failure<std::int32_t>(kNotWhole)},
         AnswerCase{{"37#1"}, failure<std::int32_t>(kNotWhole)}, AnswerCase{{"0036#1"}, value(1)},
-        AnswerCase{{"16#"}, failure<std::int32_t>(kNotWhole)},
+        AnswerCase{{"00036#d"}, value(13)}, AnswerCase{{"16#"}, failure<std::int32_t>(kNotWhole)},
         AnswerCase{{"16#G"}, failure<std::int32_t>(kNotWhole)},
         AnswerCase{{"2#102"}, failure<std::int32_t>(kNotWhole)},
         AnswerCase{{"#FF"}, failure<std::int32_t>(kNotWhole)},

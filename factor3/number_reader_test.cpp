@@ -118,6 +118,7 @@ const std::vector<ReadCase> kReadCases = {
     // The written exponent and the resulting one.
     {"1E324", Outcome::ExponentOutOfRange, 0.0f},
     {"1E306", Outcome::TooLarge, 0.0f},
+    {"76E306", Outcome::TooLarge, 0.0f},
     {"0.001E309", Outcome::TooLarge, 0.0f},
     {"0.001E310", Outcome::ExponentOutOfRange, 0.0f},
     {"1000E-309", Outcome::ExponentOutOfRange, 0.0f},
