@@ -143,12 +143,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ModelLine want(editKeys, startColumn);
   // Compares the echo and the screen of the line so far with the model's.
   const auto checkEcho = [&](bool lineEnded) {
-    const std::string what = "input \"" + input() + "\", line " + std::to_string(lineNumber);
-    FUZZ_EXPECT(screen->log == want.echo, what << ": echo \"" << fuzz::shown(screen->log)
-                                               << "\", expected \"" << fuzz::shown(want.echo)
-                                               << '"');
+    FUZZ_EXPECT(screen->log == want.echo, "input \"" << input() << "\", line " << lineNumber
+                                                     << ": echo \"" << fuzz::shown(screen->log)
+                                                     << "\", expected \"" << fuzz::shown(want.echo)
+                                                     << '"');
     fuzz::expectEchoShows(screen->model,
-                          {startRow, startColumn, want.shown, want.widest, lineEnded}, what);
+                          {startRow, startColumn, want.shown, want.widest, lineEnded},
+                          fuzz::asText(data, size), lineNumber);
   };
   for (std::size_t k = 0; !bytes.empty(); ++k) {
     const std::uint8_t code = bytes.next();

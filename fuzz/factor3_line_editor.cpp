@@ -100,18 +100,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     factor3::LineEditor editor(keyboard, screen);
     const ModelLine want = modelLine(keys, taken);
     const std::optional<std::string> got = editor.nextLine();
-    const std::string what = "input \"" + input() + "\", line " + std::to_string(lineNumber);
-    FUZZ_EXPECT(got == want.line, what << ": \"" << fuzz::shown(got.value_or("(none)"))
-                                       << "\", expected \""
-                                       << fuzz::shown(want.line.value_or("(none)")) << '"');
+    const auto what = [&] {
+      return "input \"" + input() + "\", line " + std::to_string(lineNumber);
+    };
+    FUZZ_EXPECT(got == want.line, what() << ": \"" << fuzz::shown(got.value_or("(none)"))
+                                         << "\", expected \""
+                                         << fuzz::shown(want.line.value_or("(none)")) << '"');
     FUZZ_EXPECT(
         keyboard.taken() - taken == want.keysTaken,
-        what << ": took " << keyboard.taken() - taken << " keys, expected " << want.keysTaken);
-    FUZZ_EXPECT(screen.log == want.echo, what << ": echo \"" << fuzz::shown(screen.log)
-                                              << "\", expected \"" << fuzz::shown(want.echo)
-                                              << '"');
+        what() << ": took " << keyboard.taken() - taken << " keys, expected " << want.keysTaken);
+    FUZZ_EXPECT(screen.log == want.echo, what()
+                                             << ": echo \"" << fuzz::shown(screen.log)
+                                             << "\", expected \"" << fuzz::shown(want.echo) << '"');
     fuzz::expectEchoShows(screen.model,
-                          {startRow, startColumn, want.line.value_or(""), want.widest, true}, what);
+                          {startRow, startColumn, want.line.value_or(""), want.widest, true},
+                          fuzz::asText(data, size), lineNumber);
     taken = keyboard.taken();
     if (want.endedByKeys) {
       const std::string logBefore = screen.log;

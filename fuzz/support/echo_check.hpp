@@ -16,6 +16,7 @@
 #include "console/screen_model.hpp"
 #include "console/text_screen.hpp"
 #include "fuzz/support/check.hpp"
+#include "fuzz/support/input.hpp"
 
 namespace fuzz {
 
@@ -58,9 +59,13 @@ struct EchoLayout {
   bool lineEnded = false;
 };
 
-// Fails, naming `what`, unless the screen shows the layout.
+// Fails, naming the input and the line, unless the screen shows the layout.
 inline void expectEchoShows(const console::ScreenModel& model, const EchoLayout& want,
-                            const std::string& what) {
+                            std::string_view input, int lineNumber) {
+  // The failure message's start, written only when a check fails.
+  const auto what = [&] {
+    return "input \"" + shown(input) + "\", line " + std::to_string(lineNumber);
+  };
   constexpr long kColumns = console::ScreenModel::kColumns;
   const long start = want.row * kColumns + want.column;
   const long widest = static_cast<long>(std::max(want.widest, want.shown.size()));
@@ -71,9 +76,9 @@ inline void expectEchoShows(const console::ScreenModel& model, const EchoLayout&
     lowest = std::max(lowest, end / kColumns + 1);
   }
   const long scrolls = std::max(0L, lowest - (model.scrollRows() - 1));
-  FUZZ_EXPECT(model.scrollCount() == scrolls, what << ": the screen scrolled "
-                                                   << model.scrollCount() << " times, expected "
-                                                   << scrolls);
+  FUZZ_EXPECT(model.scrollCount() == scrolls, what()
+                                                  << ": the screen scrolled " << model.scrollCount()
+                                                  << " times, expected " << scrolls);
   for (long i = 0; i < widest; ++i) {
     const long at = start + i;
     const int row = static_cast<int>(at / kColumns - scrolls);
@@ -84,15 +89,15 @@ inline void expectEchoShows(const console::ScreenModel& model, const EchoLayout&
     const auto cell = static_cast<std::uint8_t>(model.cell(row, column));
     const auto wanted = static_cast<std::uint8_t>(
         i < static_cast<long>(want.shown.size()) ? want.shown[static_cast<std::size_t>(i)] : ' ');
-    FUZZ_EXPECT(cell == wanted, what << ": cell " << row << ',' << column << " shows \\x"
-                                     << std::hex << +cell << ", expected \\x" << +wanted);
+    FUZZ_EXPECT(cell == wanted, what() << ": cell " << row << ',' << column << " shows \\x"
+                                       << std::hex << +cell << ", expected \\x" << +wanted);
   }
   const int cursorRow =
       static_cast<int>((want.lineEnded ? end / kColumns + 1 : end / kColumns) - scrolls);
   const int cursorColumn = want.lineEnded ? 0 : static_cast<int>(end % kColumns);
   FUZZ_EXPECT(model.row() == cursorRow && model.column() == cursorColumn,
-              what << ": cursor at " << model.row() << ',' << model.column() << ", expected "
-                   << cursorRow << ',' << cursorColumn);
+              what() << ": cursor at " << model.row() << ',' << model.column() << ", expected "
+                     << cursorRow << ',' << cursorColumn);
 }
 
 }  // namespace fuzz
