@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -68,9 +69,18 @@ class Pty {
   Pty(const Pty&) = delete;
   Pty& operator=(const Pty&) = delete;
 
-  void start(const std::function<int()>& body) {
+  // Runs body in the child on a terminal named by `term` (nullptr: no TERM)
+  // in the C locale, whatever the test's own environment says.
+  void start(const std::function<int()>& body, const char* term = "xterm-256color") {
+    std::fflush(nullptr);  // the test's pending output is not the child's
     pid_ = fork();
     if (pid_ == 0) {
+      if (term != nullptr) {
+        setenv("TERM", term, 1);
+      } else {
+        unsetenv("TERM");
+      }
+      setenv("LC_ALL", "C", 1);
       setsid();
       const int tty = open(name_.c_str(), O_RDWR);
       ioctl(tty, TIOCSCTTY, 0);
@@ -549,6 +559,9 @@ Captured runWithoutTerminal(const std::string& input, const std::function<int()>
   EXPECT_EQ(pipe(in), 0);
   EXPECT_EQ(pipe(out), 0);
   EXPECT_EQ(pipe(err), 0);
+  // A child that ends through exit() flushes the stdio buffers it was forked
+  // with: the test's own pending output must not reach the captured streams.
+  std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();

@@ -13,6 +13,9 @@ namespace {
 
 const std::string k80(80, 'x');
 
+// A terminal that takes escape sequences and speaks UTF-8.
+const terminal::TerminalType kXterm{};
+
 TEST(Renderer, WritesTerminalBytesForCp866Writes) {
   struct Case {
     const char* name;
@@ -34,9 +37,9 @@ TEST(Renderer, WritesTerminalBytesForCp866Writes) {
     ScreenModel m;
     terminal::WindowLayout layout;
     std::string ignored;
-    terminal::renderWrite(m, layout, c.before, ignored);
+    terminal::renderWrite(m, layout, kXterm, c.before, ignored);
     std::string out;
-    terminal::renderWrite(m, layout, c.write, out);
+    terminal::renderWrite(m, layout, kXterm, c.write, out);
     EXPECT_EQ(out, c.bytes) << c.name;
   }
 }
@@ -45,15 +48,15 @@ TEST(Renderer, CursorLeftFollowsTheModel) {
   ScreenModel m;
   terminal::WindowLayout layout;
   std::string out;
-  terminal::renderCursorLeft(m, layout, out);
+  terminal::renderCursorLeft(m, layout, kXterm, out);
   EXPECT_EQ(out, "");  // row 0, column 0: stays
-  terminal::renderWrite(m, layout, "ab\r\n", out);
+  terminal::renderWrite(m, layout, kXterm, "ab\r\n", out);
   out.clear();
-  terminal::renderCursorLeft(m, layout, out);
+  terminal::renderCursorLeft(m, layout, kXterm, out);
   EXPECT_EQ(out, "\x1b[A\x1b[80G");  // one row up, column 80
   EXPECT_EQ(m.column(), 79);
   out.clear();
-  terminal::renderCursorLeft(m, layout, out);
+  terminal::renderCursorLeft(m, layout, kXterm, out);
   EXPECT_EQ(out, "\b");
 }
 
@@ -106,12 +109,12 @@ TEST(Renderer, FoldsRowsAtTheWindowsWidth) {
     ScreenModel m;
     terminal::WindowLayout layout(c.columns);
     std::string ignored;
-    terminal::renderWrite(m, layout, c.before, ignored);
+    terminal::renderWrite(m, layout, kXterm, c.before, ignored);
     std::string out;
     if (c.write == "<") {
-      terminal::renderCursorLeft(m, layout, out);
+      terminal::renderCursorLeft(m, layout, kXterm, out);
     } else {
-      terminal::renderWrite(m, layout, c.write, out);
+      terminal::renderWrite(m, layout, kXterm, c.write, out);
     }
     EXPECT_EQ(out, c.bytes) << c.name;
     EXPECT_EQ(std::pair(m.row(), m.column()), std::pair(c.row, c.column)) << c.name;
@@ -151,7 +154,7 @@ TEST(Renderer, RedrawFoldsTheModelsRowsForTheWindow) {
     ScreenModel m;
     m.write("top\r\n" + k80 + "\r\nab");
     terminal::WindowLayout layout(c.columns);
-    EXPECT_EQ(terminal::refreshSequence(m, layout, c.refresh), c.bytes) << c.name;
+    EXPECT_EQ(terminal::refreshSequence(m, layout, kXterm, c.refresh), c.bytes) << c.name;
   }
 }
 
@@ -164,16 +167,16 @@ TEST(Renderer, RedrawPutsACursorAtAFoldsStartPastTheEdge) {
   m.write(x60);
   terminal::WindowLayout layout(60);
   const terminal::Refresh redraw{.redraw = true, .windowRows = 20};
-  EXPECT_EQ(terminal::refreshSequence(m, layout, redraw),
+  EXPECT_EQ(terminal::refreshSequence(m, layout, kXterm, redraw),
             "\x1b[H\x1b[2J\x1b[1;1H" + x60 + "\x1b[1;60H");
   std::string out;
-  terminal::renderCursorLeft(m, layout, out);
+  terminal::renderCursorLeft(m, layout, kXterm, out);
   EXPECT_EQ(out, "\x1b[60G");
   m.write("y");  // over the last x, the cursor past the edge again
-  EXPECT_EQ(terminal::refreshSequence(m, layout, redraw),
+  EXPECT_EQ(terminal::refreshSequence(m, layout, kXterm, redraw),
             "\x1b[H\x1b[2J\x1b[1;1H" + x60.substr(1) + "y\x1b[1;60H");
   out.clear();
-  terminal::renderWrite(m, layout, "z", out);
+  terminal::renderWrite(m, layout, kXterm, "z", out);
   EXPECT_EQ(out, "\r\nz");
 }
 
@@ -182,12 +185,12 @@ TEST(Renderer, ClearSetsColoursRegionAndErases) {
   terminal::WindowLayout layout;
   m.write("junk");
   std::string out;
-  terminal::renderClear(m, layout, Colours::LightGreyOnBlack, 24, out);
+  terminal::renderClear(m, layout, kXterm, Colours::LightGreyOnBlack, 24, out);
   // A scrolling region means a taller window: only the top 25 rows are blanked.
   EXPECT_EQ(out, "\x1b[0;37;40m\x1b[1;24r\x1b[25;80H\x1b[1J\x1b[H");
   EXPECT_EQ(m.rowText(0), "");
   out.clear();
-  terminal::renderClear(m, layout, Colours::TerminalDefault, 0, out);
+  terminal::renderClear(m, layout, kXterm, Colours::TerminalDefault, 0, out);
   EXPECT_EQ(out, "\x1b[0m\x1b[H\x1b[2J");
 }
 
@@ -196,7 +199,7 @@ TEST(Renderer, ResumeRedrawsTheModelsRowsAndCursor) {
   terminal::WindowLayout layout;
   m.write("top\r\n\r\n\xa2\xa2");
   const std::string out =
-      terminal::refreshSequence(m, layout,
+      terminal::refreshSequence(m, layout, kXterm,
                                 terminal::Refresh{.redraw = true,
                                                   .colours = Colours::LightGreyOnBlack,
                                                   .regionWasSet = true,
@@ -205,7 +208,7 @@ TEST(Renderer, ResumeRedrawsTheModelsRowsAndCursor) {
                                                   .windowRows = 30});
   EXPECT_EQ(out, std::string("\x1b[0;37;40m") + std::string(terminal::kScrollRegionReset) +
                      "\x1b[1;25r\x1b[25;80H\x1b[1J\x1b[H\x1b[1;1Htop\x1b[3;1Hвв\x1b[3;3H\x1b[?25l");
-  EXPECT_EQ(terminal::refreshSequence(m, layout, terminal::Refresh{.windowRows = 25}), "");
+  EXPECT_EQ(terminal::refreshSequence(m, layout, kXterm, terminal::Refresh{.windowRows = 25}), "");
 }
 
 // A window of fewer rows than the screen shows the rows that end with the
@@ -227,13 +230,13 @@ TEST(Renderer, ResumeOnAShortWindowDrawsTheRowsThatEndWithTheCursor) {
   }
   m.write("ab");  // the cursor stands on row 24, column 2
   terminal::WindowLayout layout;
-  EXPECT_EQ(
-      terminal::refreshSequence(m, layout, terminal::Refresh{.redraw = true, .windowRows = 5}),
-      "\x1b[H\x1b[2J" + rows + "\x1b[5;1Hab\x1b[5;3H");
+  EXPECT_EQ(terminal::refreshSequence(m, layout, kXterm,
+                                      terminal::Refresh{.redraw = true, .windowRows = 5}),
+            "\x1b[H\x1b[2J" + rows + "\x1b[5;1Hab\x1b[5;3H");
   m.setCursor(1, 0);  // near the top: the top rows are in view
-  EXPECT_EQ(
-      terminal::refreshSequence(m, layout, terminal::Refresh{.redraw = true, .windowRows = 2}),
-      "\x1b[H\x1b[2J\x1b[1;1HR0\x1b[2;1HR1\x1b[2;1H");
+  EXPECT_EQ(terminal::refreshSequence(m, layout, kXterm,
+                                      terminal::Refresh{.redraw = true, .windowRows = 2}),
+            "\x1b[H\x1b[2J\x1b[1;1HR0\x1b[2;1HR1\x1b[2;1H");
 }
 
 }  // namespace
