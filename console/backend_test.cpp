@@ -517,6 +517,39 @@ TEST(OnATerminal, ALineIsEditedInTheConsolesLineModeFromRawKeys) {
   EXPECT_TRUE(sameSettings(pty.settings(), pty.before()));
 }
 
+// A plain terminal (TERM=dumb, or no TERM) gets the text, its line ends and
+// BS, and no escape sequence: not for the clear and its colours (nor their
+// undoing at the end), the cursor, a taller window's scrolling region or the
+// line mode's erase; the line is still edited and the settings come back.
+TEST(OnATerminal, APlainTerminalGetsNoEscapeSequence) {
+  for (const char* term : {"dumb", static_cast<const char*>(nullptr)}) {
+    const std::string name = term ? term : "no TERM";
+    Pty pty(40);
+    pty.start(
+        [] {
+          Console c(Settings{});
+          c.clearScreen(Colours::LightGreyOnBlack);
+          c.setCursorVisible(false);
+          c.write("> ");
+          const LineRead line = c.readLine();
+          c.setCursorVisible(true);
+          c.write("[" + line.bytes + "]");
+          c.cursorLeft();
+          c.write("!");
+          return 0;
+        },
+        term);
+    ASSERT_TRUE(pty.waitFor("> ")) << name;
+    ASSERT_TRUE(pty.waitForSettings(inRawMode)) << name;
+    pty.type(
+        "13\x7f"
+        "2\r");
+    EXPECT_EQ(pty.wait(), 0) << name;
+    EXPECT_EQ(pty.output(), "> 13\b \b2\r\r\n[12]\b!\r\r\n") << name;
+    EXPECT_TRUE(sameSettings(pty.settings(), pty.before())) << name;
+  }
+}
+
 // A line typed between two reads waits unechoed, as in a keyboard buffer,
 // and is echoed by the console when the next read takes it, as a line typed
 // during a read is.

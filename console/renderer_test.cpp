@@ -239,5 +239,97 @@ TEST(Renderer, ResumeOnAShortWindowDrawsTheRowsThatEndWithTheCursor) {
             "\x1b[H\x1b[2J\x1b[1;1HR0\x1b[2;1HR1\x1b[2;1H");
 }
 
+// The known screen of a cell row of every kind, written and drawn anew on a
+// terminal of each single-byte code page: one byte a cell, each letter the
+// page's own, the replacement for what it lacks; the escape sequences and
+// the PC's wrap are the same as on a UTF-8 terminal.
+TEST(Renderer, CellsGoOutInTheTerminalsCharacterSet) {
+  // "Жёлтый ═ ☺" and a full row after it, as CP866 cells.
+  const std::string cells = "\x86\xf1\xab\xe2\xeb\xa9 \xcd \x01";
+  struct Case {
+    const char* codeset;
+    std::string shown;  // the bytes of `cells`
+  };
+  const Case cases[] = {
+      {"KOI8-R", "\xf6\xa3\xcc\xd4\xd9\xca \xa0 ?"}, {"KOI8-U", "\xf6\xa3\xcc\xd4\xd9\xca \xa0 ?"},
+      {"CP1251", "\xc6\xb8\xeb\xf2\xfb\xe9 ? ?"},    {"ISO-8859-5", "\xb6\xf1\xdb\xe2\xeb\xd9 ? ?"},
+      {"IBM866", "\x86\xf1\xab\xe2\xeb\xa9 \xcd ?"},
+  };
+  for (const Case& c : cases) {
+    const terminal::TerminalType type{.charset = TerminalCharset::forCodeset(c.codeset)};
+    ScreenModel m;
+    terminal::WindowLayout layout;
+    std::string out;
+    terminal::renderWrite(m, layout, type, cells + "\r\n" + k80, out);
+    EXPECT_EQ(out, c.shown + "\r\n" + k80 + "\r\n") << c.codeset;
+    EXPECT_EQ(terminal::refreshSequence(m, layout, type, terminal::Refresh{.redraw = true}),
+              "\x1b[H\x1b[2J\x1b[1;1H" + c.shown + "\x1b[2;1H" + k80 + "\x1b[3;1H")
+        << c.codeset;
+  }
+}
+
+// A plain terminal gets the text, CR, LF, BEL and BS, nothing else: no wrap
+// at column 80 (its line goes on, so a move left goes back over the PC's
+// wrap as well), no move back past a line end, and a clear, a redraw and the
+// colours give no byte; the model follows as on any terminal.
+TEST(Renderer, APlainTerminalGetsNoEscapeSequence) {
+  const terminal::TerminalType plain{.plain = true};
+  struct Case {
+    const char* name;
+    std::string before;  // written first, its bytes not checked
+    std::string write;   // then written byte by byte, "<" standing for a move left
+    std::string bytes;
+    int row, column;  // the model's cursor afterwards
+    bool afterText;   // the terminal's cursor stands after text in its line
+  };
+  const Case cases[] = {
+      {"text and line ends", "", "ab\r\ncd", "ab\r\ncd", 1, 2, true},
+      {"no wrap after column 79", "", k80 + "y", k80 + "y", 1, 1, true},
+      {"an 80-character row then a line end", "", k80 + "\r\n", k80 + "\r\n", 2, 0, false},
+      {"control codes as glyphs, ESC among them", "", "\x1b\x01", "←☺", 0, 2, true},
+      {"CP866 letters", "", "\xa2\x86", "вЖ", 0, 2, true},
+      {"BS and BEL", "ab", "\b\a", "\b\a", 0, 1, true},
+      {"LF in mid-row", "ab", "\n", "\n", 1, 2, false},
+      {"a move left in a row", "ab", "<", "\b", 0, 1, true},
+      {"a move left over the PC's wrap", k80, "<", "\b", 0, 79, true},
+      {"an erase over the PC's wrap", k80, "< <", "\b \b", 0, 79, true},
+      {"no move left past a line end", "ab\r\n", "<", "", 0, 79, false},
+      {"at the top left corner", "", "<", "", 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    ScreenModel m;
+    terminal::WindowLayout layout(60);  // a width that a plain terminal does not fold at
+    std::string ignored;
+    terminal::renderWrite(m, layout, plain, c.before, ignored);
+    std::string out;
+    for (char step : c.write) {
+      if (step == '<') {
+        terminal::renderCursorLeft(m, layout, plain, out);
+      } else {
+        terminal::renderWrite(m, layout, plain, std::string(1, step), out);
+      }
+    }
+    EXPECT_EQ(out, c.bytes) << c.name;
+    EXPECT_EQ(std::pair(m.row(), m.column()), std::pair(c.row, c.column)) << c.name;
+    EXPECT_EQ(terminal::cursorAfterText(m, layout, plain), c.afterText) << c.name;
+  }
+
+  ScreenModel m;
+  terminal::WindowLayout layout;
+  std::string out;
+  terminal::renderWrite(m, layout, plain, "ab", out);
+  out.clear();
+  terminal::renderClear(m, layout, plain, Colours::LightGreyOnBlack, 24, out);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(m.rowText(0), "");
+  EXPECT_EQ(terminal::refreshSequence(m, layout, plain,
+                                      terminal::Refresh{.redraw = true,
+                                                        .colours = Colours::LightGreyOnBlack,
+                                                        .regionWasSet = true,
+                                                        .regionRows = 25,
+                                                        .cursorHidden = true}),
+            "");
+}
+
 }  // namespace
 }  // namespace console

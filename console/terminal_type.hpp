@@ -13,8 +13,8 @@
 namespace console::terminal {
 
 struct TerminalType {
-  TerminalCharset charset;  // UTF-8 unless the locale names a Cyrillic code page
-  bool plain = false;       // no escape sequences: no clearing, colours, cursor moves up
+  TerminalCharset charset{};  // UTF-8 unless the locale names a Cyrillic code page
+  bool plain = false;         // no escape sequences: no clearing, colours, cursor moves up
 };
 
 // Whether a TERM value names a terminal that takes no escape sequence: none
