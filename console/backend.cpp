@@ -47,6 +47,7 @@ void openClosedStandardStreams(bool (&closed)[3]) {
 }  // namespace
 
 TerminalType terminalTypeFromEnvironment() {
+  // LC_CTYPE alone: LC_ALL would bring the locale's decimal comma to strtod.
   std::setlocale(LC_CTYPE, "");
   const char* term = std::getenv("TERM");
   return terminalTypeFor(term ? std::optional<std::string_view>(term) : std::nullopt,
