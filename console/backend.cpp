@@ -3,6 +3,7 @@
 #include "console/backend.hpp"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 
@@ -44,7 +46,16 @@ void openClosedStandardStreams(bool (&closed)[3]) {
 
 }  // namespace
 
-Backend::Backend(const Settings& settings) : settings_(settings) {
+TerminalType terminalTypeFromEnvironment() {
+  // LC_CTYPE alone: LC_ALL would bring the locale's decimal comma to strtod.
+  std::setlocale(LC_CTYPE, "");
+  const char* term = std::getenv("TERM");
+  return terminalTypeFor(term ? std::optional<std::string_view>(term) : std::nullopt,
+                         nl_langinfo(CODESET));
+}
+
+Backend::Backend(const Settings& settings)
+    : settings_(settings), type_(terminalTypeFromEnvironment()) {
   openClosedStandardStreams(closedAtStart_);
   if (settings_.screen == ScreenTarget::Direct) {
     openTerminal();

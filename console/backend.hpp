@@ -19,6 +19,7 @@
 #include "console/console.hpp"
 #include "console/line_mode.hpp"
 #include "console/terminal_restore.hpp"
+#include "console/terminal_type.hpp"
 
 namespace console::terminal {
 
@@ -47,6 +48,12 @@ struct TerminalKeys {
   LineEditKeys edit;
 };
 
+// The terminal type the environment names: the character set of the user's
+// locale (it first takes LC_CTYPE from the environment, and only LC_CTYPE:
+// LC_NUMERIC stays "C", which the readers' number conversions rely on), and
+// a plain terminal for TERM=dumb or no TERM.
+TerminalType terminalTypeFromEnvironment();
+
 // What a wait for key bytes gave.
 enum class KeyInput {
   Bytes,        // bytes were appended
@@ -69,6 +76,8 @@ class Backend {
   Backend& operator=(const Backend&) = delete;
 
   Output screen() const { return screen_; }
+  // What the terminals of this run speak, read from the environment at the start.
+  const TerminalType& terminalType() const { return type_; }
   Output standardOutput() const;
   Output errorOutput() const;
 
@@ -140,6 +149,7 @@ class Backend {
   bool waitForInput(int fd, int timeoutMs, KeyInput& result);
 
   Settings settings_;
+  TerminalType type_;
   Output screen_;
   bool closedAtStart_[3] = {};  // standard streams the process was started without
   int failedReportFd_ = -1;     // the stream where a report could not be written

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -68,9 +69,18 @@ class Pty {
   Pty(const Pty&) = delete;
   Pty& operator=(const Pty&) = delete;
 
-  void start(const std::function<int()>& body) {
+  // Runs body in the child on a terminal named by `term` (nullptr: no TERM)
+  // in the C locale, whatever the test's own environment says.
+  void start(const std::function<int()>& body, const char* term = "xterm-256color") {
+    std::fflush(nullptr);  // the test's pending output is not the child's
     pid_ = fork();
     if (pid_ == 0) {
+      if (term != nullptr) {
+        setenv("TERM", term, 1);
+      } else {
+        unsetenv("TERM");
+      }
+      setenv("LC_ALL", "C", 1);
       setsid();
       const int tty = open(name_.c_str(), O_RDWR);
       ioctl(tty, TIOCSCTTY, 0);
@@ -507,6 +517,39 @@ TEST(OnATerminal, ALineIsEditedInTheConsolesLineModeFromRawKeys) {
   EXPECT_TRUE(sameSettings(pty.settings(), pty.before()));
 }
 
+// A plain terminal (TERM=dumb, or no TERM) gets the text, its line ends and
+// BS, and no escape sequence: not for the clear and its colours (nor their
+// undoing at the end), the cursor, a taller window's scrolling region or the
+// line mode's erase; the line is still edited and the settings come back.
+TEST(OnATerminal, APlainTerminalGetsNoEscapeSequence) {
+  for (const char* term : {"dumb", static_cast<const char*>(nullptr)}) {
+    const std::string name = term ? term : "no TERM";
+    Pty pty(40);
+    pty.start(
+        [] {
+          Console c(Settings{});
+          c.clearScreen(Colours::LightGreyOnBlack);
+          c.setCursorVisible(false);
+          c.write("> ");
+          const LineRead line = c.readLine();
+          c.setCursorVisible(true);
+          c.write("[" + line.bytes + "]");
+          c.cursorLeft();
+          c.write("!");
+          return 0;
+        },
+        term);
+    ASSERT_TRUE(pty.waitFor("> ")) << name;
+    ASSERT_TRUE(pty.waitForSettings(inRawMode)) << name;
+    pty.type(
+        "13\x7f"
+        "2\r");
+    EXPECT_EQ(pty.wait(), 0) << name;
+    EXPECT_EQ(pty.output(), "> 13\b \b2\r\r\n[12]\b!\r\r\n") << name;
+    EXPECT_TRUE(sameSettings(pty.settings(), pty.before())) << name;
+  }
+}
+
 // A line typed between two reads waits unechoed, as in a keyboard buffer,
 // and is echoed by the console when the next read takes it, as a line typed
 // during a read is.
@@ -549,6 +592,9 @@ Captured runWithoutTerminal(const std::string& input, const std::function<int()>
   EXPECT_EQ(pipe(in), 0);
   EXPECT_EQ(pipe(out), 0);
   EXPECT_EQ(pipe(err), 0);
+  // A child that ends through exit() flushes the stdio buffers it was forked
+  // with: the test's own pending output must not reach the captured streams.
+  std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();

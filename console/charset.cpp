@@ -4,7 +4,6 @@
 
 #include <iconv.h>
 
-#include <cctype>
 #include <string>
 
 #include "console/cp866.hpp"
@@ -52,12 +51,15 @@ class Converter {
 };
 
 // The codeset name without case and punctuation, so that "utf8", "UTF-8"
-// and "ANSI_X3.4-1968" compare by their letters and digits.
+// and "ANSI_X3.4-1968" compare by their letters and digits. ASCII only: the
+// locale's own idea of letters (LC_CTYPE is the user's) plays no part.
 std::string normalised(std::string_view codeset) {
   std::string n;
   for (char c : codeset) {
-    if (std::isalnum(static_cast<unsigned char>(c))) {
-      n += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (c >= 'a' && c <= 'z') {
+      n += static_cast<char>(c - 'a' + 'A');
+    } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+      n += c;
     }
   }
   return n;

@@ -64,5 +64,29 @@ TEST(TerminalCharset, BytesWithoutACp866CharacterAreNoKeys) {
   EXPECT_EQ(cp1251.typedByte(0xa8), std::uint8_t{0xf0});  // "Ё"
 }
 
+// CP866's Ukrainian and Belarusian letters "Є" and "Ў" are where the pages
+// differ: each shows those it has and the replacement for the others, and
+// reads its own byte back.
+TEST(TerminalCharset, EachPageHoldsItsOwnLettersBeyondTheRussian) {
+  struct Case {
+    const char* codeset;
+    std::string shown;  // "ЄЎ"
+  };
+  const Case cases[] = {
+      {"KOI8-R", "??"},
+      {"KOI8-U", "\xb4?"},
+      {"CP1251", "\xaa\xa1"},
+      {"ISO-8859-5", "\xa4\xae"},
+  };
+  for (const Case& c : cases) {
+    const TerminalCharset charset = TerminalCharset::forCodeset(c.codeset);
+    EXPECT_EQ(shown(charset, "\xf2\xf6"), c.shown) << c.codeset;
+    if (c.shown[0] != TerminalCharset::kReplacement) {
+      EXPECT_EQ(charset.typedByte(static_cast<std::uint8_t>(c.shown[0])), std::uint8_t{0xf2})
+          << c.codeset;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace console

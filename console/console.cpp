@@ -2,8 +2,11 @@
 // renderer and the terminal backend together. Every screen operation updates
 // the model; when the stream is a terminal, the renderer turns it into
 // terminal bytes folded for the window, and each operation reaches the
-// terminal in one write. A suspension or a new window size is acted on at the
-// next console operation, or at once while the console waits for keys.
+// terminal in one write, in the terminal's character set; a plain terminal
+// (TERM=dumb) is sent no escape sequence, so a clear, the colours, the
+// cursor's visibility and a redraw give it nothing. A suspension or a new
+// window size is acted on at the next console operation, or at once while
+// the console waits for keys.
 // Without a terminal the program's CP866 bytes go out unchanged and nothing
 // else is written.
 #include "console/console.hpp"
@@ -34,13 +37,13 @@ class TerminalEcho : public TextScreen {
 
   void write(std::string_view cp866) override {
     std::string bytes;
-    terminal::renderWrite(model_, layout_, cp866, bytes);
+    terminal::renderWrite(model_, layout_, backend_.terminalType(), cp866, bytes);
     backend_.write(out_, bytes);
   }
   void lineEnd() override { write("\r\n"); }
   void cursorLeft() override {
     std::string bytes;
-    terminal::renderCursorLeft(model_, layout_, bytes);
+    terminal::renderCursorLeft(model_, layout_, backend_.terminalType(), bytes);
     backend_.write(out_, bytes);
   }
   int cursorColumn() const override { return model_.column(); }
@@ -79,7 +82,7 @@ struct Console::Impl {
       return;
     }
     std::string bytes;
-    terminal::renderWrite(model, layout, cp866, bytes);
+    terminal::renderWrite(model, layout, backend.terminalType(), cp866, bytes);
     // Noted before the bytes go out, so that a signal arriving once they are
     // shown already knows the row is open.
     noteRow();
@@ -89,14 +92,16 @@ struct Console::Impl {
   // Tells the backend whether the terminal's cursor stands after text in its row.
   void noteRow() {
     if (backend.screen().renders) {
-      backend.noteMidRow(layout.midRow(model.column()));
+      backend.noteMidRow(terminal::cursorAfterText(model, layout, backend.terminalType()));
     }
   }
 
   // The scrolling region a cleared screen needs on a window of `windowRows`:
-  // on a taller window the program's scrolling stays inside its own rows.
+  // on a taller window the program's scrolling stays inside its own rows (a
+  // plain terminal has none).
   int regionFor(int windowRows) const {
-    return cleared && windowRows > model.scrollRows() ? model.scrollRows() : 0;
+    const bool plain = backend.terminalType().plain;
+    return cleared && !plain && windowRows > model.scrollRows() ? model.scrollRows() : 0;
   }
 
   // After a suspension or a change of the window's size: puts back the
@@ -111,8 +116,8 @@ struct Console::Impl {
     if (echo) {
       echo->newWindow();
     }
-    if (!backend.screen().renders) {
-      return;
+    if (!backend.screen().renders || backend.terminalType().plain) {
+      return;  // a plain terminal cannot be drawn anew, nor has it settings to set again
     }
     const int windowRows = backend.windowRows();
     layout.setColumns(backend.windowColumns());
@@ -130,7 +135,8 @@ struct Console::Impl {
       backend.noteChange(terminal::Change::ScrollRegion, region > 0);
       regionRows = region;
     }
-    const std::string bytes = terminal::refreshSequence(model, layout, refresh);
+    const std::string bytes =
+        terminal::refreshSequence(model, layout, backend.terminalType(), refresh);
     noteRow();
     if (!bytes.empty()) {
       backend.write(backend.screen(), bytes);
@@ -145,6 +151,7 @@ struct Console::Impl {
     }
     const terminal::TerminalKeys keys = backend.prepareKeys();
     decoder.setErase(keys.erase);
+    decoder.setCharset(backend.terminalType().charset);
     lineMode = LineMode(keys.edit);
     // A terminal in raw mode sends CR for Enter, so a LF alone is Ctrl-J;
     // in redirected input it ends a line.
@@ -262,14 +269,19 @@ void Console::clearScreen(Colours colours) {
   }
   m.layout.setColumns(m.backend.windowColumns());
   m.regionRows = m.regionFor(m.backend.windowRows());
+  const terminal::TerminalType& type = m.backend.terminalType();
   std::string bytes;
-  terminal::renderClear(m.model, m.layout, colours, m.regionRows, bytes);
-  m.backend.noteChange(terminal::Change::Colours, true);
+  terminal::renderClear(m.model, m.layout, type, colours, m.regionRows, bytes);
+  if (!type.plain) {
+    m.backend.noteChange(terminal::Change::Colours, true);
+  }
   if (m.regionRows > 0) {
     m.backend.noteChange(terminal::Change::ScrollRegion, true);
   }
   m.noteRow();
-  m.backend.write(screen, bytes);
+  if (!bytes.empty()) {
+    m.backend.write(screen, bytes);
+  }
 }
 
 void Console::write(std::string_view cp866) {
@@ -302,7 +314,7 @@ void Console::cursorLeft() {
     return;
   }
   std::string bytes;
-  terminal::renderCursorLeft(m.model, m.layout, bytes);
+  terminal::renderCursorLeft(m.model, m.layout, m.backend.terminalType(), bytes);
   m.noteRow();
   if (!bytes.empty()) {
     m.backend.write(screen, bytes);
@@ -318,7 +330,7 @@ void Console::setCursorVisible(bool visible) {
   m.refreshIfNeeded();
   m.cursorHidden = !visible;
   const terminal::Output screen = m.backend.screen();
-  if (!screen.renders) {
+  if (!screen.renders || m.backend.terminalType().plain) {
     return;
   }
   m.backend.noteChange(terminal::Change::CursorHidden, !visible);

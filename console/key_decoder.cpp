@@ -276,6 +276,10 @@ void KeyDecoder::ground(std::uint8_t byte, Clock::time_point now) {
     emitExtended(kCtrlAtScan);
   } else if (byte < 0x80) {
     emit(byte);
+  } else if (!charset_.isUtf8()) {
+    if (const auto code = charset_.typedByte(byte)) {
+      emit(*code);
+    }
   } else if (byte >= 0xC2 && byte <= 0xF4) {
     state_ = State::Utf8;
     sequence_.assign(1, static_cast<char>(byte));
@@ -304,6 +308,8 @@ void KeyDecoder::escape(std::uint8_t byte, Clock::time_point now) {
     if (const std::uint8_t scanCode = altScan(byte); scanCode != 0) {
       emitExtended(scanCode);
     }
+  } else if (!charset_.isUtf8()) {
+    // Alt with a non-ASCII character of a single-byte code page: dropped.
   } else {
     ground(byte, now);
     swallowChar_ = true;  // Alt with a non-ASCII character: dropped

@@ -4,7 +4,10 @@
 // the start of a sequence) falls due.
 //
 // What it understands: printable ASCII; UTF-8 characters that have a CP866
-// code (Cyrillic letters among them) as that code; CR as Enter (13), and LF
+// code (Cyrillic letters among them) as that code, or on a terminal of a
+// single-byte code page (TerminalCharset) each byte from 128 up as the CP866
+// code of its character, so a letter gives the same code on every terminal;
+// CR as Enter (13), and LF
 // too unless it comes from a terminal, where it is Ctrl-J (a LF right after
 // a CR in the same bytes fed belongs to the Enter); the erase byte, 127 and 8 as Backspace
 // (8); other control bytes as themselves (Tab 9, Ctrl-letters 1..26); the
@@ -24,6 +27,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/charset.hpp"
 #include "console/pc_key.hpp"
 
 namespace console {
@@ -38,6 +42,8 @@ class KeyDecoder {
   explicit KeyDecoder(std::uint8_t erase = 127) : erase_(erase) {}
   // Sets the byte that the terminal's erase key sends (its VERASE).
   void setErase(std::uint8_t erase) { erase_ = erase; }
+  // Sets the character set the terminal types in (UTF-8 unless set).
+  void setCharset(const TerminalCharset& charset) { charset_ = charset; }
   // Sets whether a LF that does not follow a CR is Enter (13), as in
   // redirected input, or Ctrl-J (10), as from a terminal in raw mode.
   void setLineFeedIsEnter(bool enter) { lineFeedIsEnter_ = enter; }
@@ -77,6 +83,7 @@ class KeyDecoder {
   void emitExtended(std::uint8_t scan) { emit(0, scan); }
 
   std::uint8_t erase_;
+  TerminalCharset charset_;
   bool lineFeedIsEnter_ = true;
   State state_ = State::Ground;
   Clock::time_point escapeTime_{};

@@ -218,5 +218,42 @@ TEST(KeyDecoder, KeysWaitingBeforeAPendingEscComeFirst) {
   EXPECT_EQ(d.take(t0 + 1s), ch(27));
 }
 
+// A terminal of a single-byte code page types each letter as one byte of it;
+// the decoder gives the letter's CP866 code, as on a UTF-8 terminal ("в" is
+// 0xA2 everywhere), and keys stay keys.
+TEST(KeyDecoder, TypedBytesOfASingleByteCodePage) {
+  struct CodePage {
+    const char* codeset;
+    std::string typed;  // "вЁя╔" as the terminal sends it ("╔" where it has one)
+    Keys keys;
+  };
+  const Keys letters{ch(0xA2), ch(0xF0), ch(0xEF)};
+  const Keys withBox{ch(0xA2), ch(0xF0), ch(0xEF), ch(0xC9)};
+  const CodePage pages[] = {
+      {"KOI8-R", "\xd7\xb3\xd1\xa5", withBox}, {"KOI8-U", "\xd7\xb3\xd1\xa5", withBox},
+      {"CP1251", "\xe2\xa8\xff", letters},     {"ISO-8859-5", "\xd2\xa1\xef", letters},
+      {"IBM866", "\xa2\xf0\xef\xc9", withBox},
+  };
+  for (const CodePage& page : pages) {
+    KeyDecoder d;
+    d.setCharset(TerminalCharset::forCodeset(page.codeset));
+    d.feed(page.typed, t0);
+    EXPECT_EQ(drain(d, t0), page.keys) << page.codeset;
+    // ASCII, a cursor key and Backspace are the same bytes on every terminal;
+    // Alt with a letter of the page is dropped as Alt with a UTF-8 letter is.
+    d.feed("a\x1b[D\x7f\x1b" + page.typed.substr(0, 1) + "b", t0);
+    EXPECT_EQ(drain(d, t0), (Keys{ch('a'), ext(scan::kLeft), ch(8), ch('b')})) << page.codeset;
+  }
+  // A byte whose character CP866 lacks is no key: CP1251's "Ђ", ISO-8859-5's C1 range.
+  KeyDecoder cp1251;
+  cp1251.setCharset(TerminalCharset::forCodeset("CP1251"));
+  cp1251.feed("\x80x", t0);
+  EXPECT_EQ(drain(cp1251, t0), Keys{ch('x')});
+  KeyDecoder iso;
+  iso.setCharset(TerminalCharset::forCodeset("ISO-8859-5"));
+  iso.feed("\x85\x9bx", t0);
+  EXPECT_EQ(drain(iso, t0), Keys{ch('x')});
+}
+
 }  // namespace
 }  // namespace console

@@ -1,13 +1,12 @@
 // The renderer: each screen operation becomes the terminal bytes that show it,
 // with the PC's immediate wrap after column 79, the fold at a narrower
-// window's edge, and the PC's line ends; the model and the layout follow
-// every byte.
+// window's edge, and the PC's line ends, every cell in the terminal's
+// character set; the model and the layout follow every byte. A plain
+// terminal has a path of its own, which sends no escape sequence.
 #include "console/renderer.hpp"
 
 #include <algorithm>
 #include <cstdint>
-
-#include "console/cp866.hpp"
 
 namespace console::terminal {
 
@@ -76,8 +75,14 @@ void appendErase(int regionRows, std::string& out) {
 }
 }  // namespace
 
-void renderClear(ScreenModel& model, WindowLayout& layout, Colours colours, int regionRows,
-                 std::string& out) {
+void renderClear(ScreenModel& model, WindowLayout& layout, const TerminalType& type,
+                 Colours colours, int regionRows, std::string& out) {
+  if (type.plain) {
+    // The display keeps what it showed; the program's rows follow it.
+    model.clear();
+    layout.reset();
+    return;
+  }
   out += colourSequence(colours);
   if (regionRows > 0) {
     out += scrollRegionSequence(regionRows);
@@ -108,10 +113,53 @@ void leftFromFoldStart(WindowLayout& layout, std::string& out) {
   layout.setPastEdge(false);
 }
 
+// Appends the BS that moves a plain terminal's cursor one column left, when
+// it stands after text in its line: a move back over a line end cannot be made.
+void plainLeft(WindowLayout& layout, std::string& out) {
+  if (layout.lineColumn() > 0) {
+    out += '\b';
+    layout.setLineColumn(layout.lineColumn() - 1);
+  }
+}
+
+// renderWrite for a plain terminal: the characters in its character set and
+// the PC's control bytes as they are; nothing is inserted at column 80.
+void plainWrite(ScreenModel& model, WindowLayout& layout, const TerminalType& type,
+                std::string_view cp866, std::string& out) {
+  for (char c : cp866) {
+    const auto code = static_cast<std::uint8_t>(c);
+    const int column = model.column();
+    model.put(code);
+    switch (code) {
+      case '\r':
+      case '\n':
+        out += c;
+        layout.setLineColumn(0);
+        break;
+      case '\b':
+        if (column > 0) {
+          plainLeft(layout, out);
+        }
+        break;
+      case '\a':
+        out += c;
+        break;
+      default:
+        type.charset.appendGlyph(out, code);
+        layout.setLineColumn(layout.lineColumn() + 1);
+        break;
+    }
+  }
+}
+
 }  // namespace
 
-void renderWrite(ScreenModel& model, WindowLayout& layout, std::string_view cp866,
-                 std::string& out) {
+void renderWrite(ScreenModel& model, WindowLayout& layout, const TerminalType& type,
+                 std::string_view cp866, std::string& out) {
+  if (type.plain) {
+    plainWrite(model, layout, type, cp866, out);
+    return;
+  }
   const int width = layout.width();
   for (char c : cp866) {
     const auto code = static_cast<std::uint8_t>(c);
@@ -159,7 +207,7 @@ void renderWrite(ScreenModel& model, WindowLayout& layout, std::string_view cp86
         out += '\a';
         break;
       default:
-        appendUtf8(out, cp866Glyph(code));
+        type.charset.appendGlyph(out, code);
         layout.reach(row, column);
         if (column == kLastColumn) {
           out += "\r\n";  // the PC's wrap, at once
@@ -175,10 +223,16 @@ void renderWrite(ScreenModel& model, WindowLayout& layout, std::string_view cp86
   }
 }
 
-void renderCursorLeft(ScreenModel& model, WindowLayout& layout, std::string& out) {
+void renderCursorLeft(ScreenModel& model, WindowLayout& layout, const TerminalType& type,
+                      std::string& out) {
   const int width = layout.width();
   const int column = model.column();
-  if (column > 0 && column % width == 0) {
+  if (type.plain) {
+    // Across the PC's wrap too: the display's line goes on there.
+    if (column > 0 || model.row() > 0) {
+      plainLeft(layout, out);
+    }
+  } else if (column > 0 && column % width == 0) {
     leftFromFoldStart(layout, out);
   } else if (column > 0) {
     out += '\b';
@@ -191,8 +245,11 @@ void renderCursorLeft(ScreenModel& model, WindowLayout& layout, std::string& out
   model.cursorLeft();
 }
 
-void renderScreen(const ScreenModel& model, WindowLayout& layout, int regionRows, int windowRows,
-                  std::string& out) {
+void renderScreen(const ScreenModel& model, WindowLayout& layout, const TerminalType& type,
+                  int regionRows, int windowRows, std::string& out) {
+  if (type.plain) {
+    return;
+  }
   layout.layOut(model);
   const int width = layout.width();
   const int lastRow = ScreenModel::kRows - 1;
@@ -214,7 +271,7 @@ void renderScreen(const ScreenModel& model, WindowLayout& layout, int regionRows
       }
       out += cursorPositionSequence(line - first + 1, 1);
       for (char c : text.substr(from, static_cast<std::size_t>(width))) {
-        appendUtf8(out, cp866Glyph(static_cast<std::uint8_t>(c)));
+        type.charset.appendGlyph(out, static_cast<std::uint8_t>(c));
       }
     }
   }
@@ -222,8 +279,17 @@ void renderScreen(const ScreenModel& model, WindowLayout& layout, int regionRows
   out += cursorPositionSequence(cursorLine - first + 1, cursorColumn);
 }
 
-std::string refreshSequence(const ScreenModel& model, WindowLayout& layout, const Refresh& r) {
+bool cursorAfterText(const ScreenModel& model, const WindowLayout& layout,
+                     const TerminalType& type) {
+  return type.plain ? layout.lineColumn() > 0 : layout.midRow(model.column());
+}
+
+std::string refreshSequence(const ScreenModel& model, WindowLayout& layout,
+                            const TerminalType& type, const Refresh& r) {
   std::string out;
+  if (type.plain) {
+    return out;
+  }
   if (r.colours) {
     out += colourSequence(*r.colours);
   }
@@ -234,7 +300,8 @@ std::string refreshSequence(const ScreenModel& model, WindowLayout& layout, cons
     out += scrollRegionSequence(r.regionRows);
   }
   if (r.redraw) {
-    renderScreen(model, layout, r.regionRows, r.regionRows > 0 ? r.regionRows : r.windowRows, out);
+    renderScreen(model, layout, type, r.regionRows, r.regionRows > 0 ? r.regionRows : r.windowRows,
+                 out);
   }
   if (r.cursorHidden) {
     out += kCursorHide;

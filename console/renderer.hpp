@@ -13,6 +13,13 @@
 // ends land on the cells the model means on every terminal, and a row exactly
 // as wide as the window takes one window row. A model row takes as many
 // window rows as its text and cursor reached; WindowLayout keeps that count.
+//
+// Every cell goes out in the terminal's character set (TerminalType), one
+// byte a cell on a single-byte code page. A plain terminal (TERM=dumb) gets
+// no escape sequence at all: the program's text in its character set, CR,
+// LF, BEL, and BS for a move left where its cursor can make it. Its lines are
+// not cut at 80 columns (such a display keeps or folds long lines itself), a
+// clear, the colours, the cursor's visibility and a redraw send nothing.
 #pragma once
 
 #include <array>
@@ -23,6 +30,7 @@
 #include "console/console.hpp"
 #include "console/escapes.hpp"
 #include "console/screen_model.hpp"
+#include "console/terminal_type.hpp"
 
 namespace console::terminal {
 
@@ -59,36 +67,48 @@ class WindowLayout {
   void layOut(const ScreenModel& model);
   // The window row of a model row's first fold, counted from model row 0's.
   int startOf(int row) const;
+  // On a plain terminal, whose lines are not cut at 80 columns: the column
+  // of its cursor in its line, counted from the last line end.
+  int lineColumn() const { return lineColumn_; }
+  void setLineColumn(int column) { lineColumn_ = column; }
 
  private:
   int width_ = ScreenModel::kColumns;
   std::array<int, ScreenModel::kRows> folds_{};
   bool pastEdge_ = false;
+  int lineColumn_ = 0;
 };
 
 // The SGR sequence of a colour choice.
 std::string_view colourSequence(Colours colours);
 // Appends the bytes that clear the screen in the colours, with a scrolling
 // region of `regionRows` rows when it is above 0 (a window taller than the
-// program's rows, whose rows below the 25 stay untouched), and clears the model.
-void renderClear(ScreenModel& model, WindowLayout& layout, Colours colours, int regionRows,
-                 std::string& out);
+// program's rows, whose rows below the 25 stay untouched), and clears the
+// model; a plain terminal gets no byte.
+void renderClear(ScreenModel& model, WindowLayout& layout, const TerminalType& type,
+                 Colours colours, int regionRows, std::string& out);
 // Appends the bytes that show CP866 writes and applies them to the model. The
 // terminal's deferred wrap is replaced by the PC's immediate one: after a
 // character in column 79 a CR LF follows at once; a narrower window's fold
-// comes with the next character.
-void renderWrite(ScreenModel& model, WindowLayout& layout, std::string_view cp866,
-                 std::string& out);
+// comes with the next character. A plain terminal's line goes on.
+void renderWrite(ScreenModel& model, WindowLayout& layout, const TerminalType& type,
+                 std::string_view cp866, std::string& out);
 // Appends the bytes that move the cursor one column left, as the model does.
-void renderCursorLeft(ScreenModel& model, WindowLayout& layout, std::string& out);
+void renderCursorLeft(ScreenModel& model, WindowLayout& layout, const TerminalType& type,
+                      std::string& out);
 // Appends the bytes that draw the whole screen anew from the model, folded at
 // the layout's width, and put the cursor where the model has it; under a
 // scrolling region of `regionRows` (a taller window) only the top 25 rows
 // are blanked first. A window of fewer rows than the folded screen needs
 // (`windowRows`: the rows it scrolls, 0 when unknown) gets the rows that end
-// with the cursor's, as its own scrolling would have left them.
-void renderScreen(const ScreenModel& model, WindowLayout& layout, int regionRows, int windowRows,
-                  std::string& out);
+// with the cursor's, as its own scrolling would have left them. A plain
+// terminal cannot be drawn anew: it gets no byte.
+void renderScreen(const ScreenModel& model, WindowLayout& layout, const TerminalType& type,
+                  int regionRows, int windowRows, std::string& out);
+// Whether the terminal's cursor stands after text in its row (its line, on a
+// plain terminal), so that a line end must come before the shell's prompt.
+bool cursorAfterText(const ScreenModel& model, const WindowLayout& layout,
+                     const TerminalType& type);
 
 // What the terminal must be given again after a suspension or a new window size.
 struct Refresh {
@@ -100,7 +120,9 @@ struct Refresh {
   int windowRows = 0;  // the window's rows, 0 when unknown
 };
 // The bytes that take the terminal back: the colours, the scrolling region,
-// the model's rows and cursor when `redraw` is set, and the cursor's visibility.
-std::string refreshSequence(const ScreenModel& model, WindowLayout& layout, const Refresh& r);
+// the model's rows and cursor when `redraw` is set, and the cursor's
+// visibility; none for a plain terminal.
+std::string refreshSequence(const ScreenModel& model, WindowLayout& layout,
+                            const TerminalType& type, const Refresh& r);
 
 }  // namespace console::terminal

@@ -13,6 +13,9 @@ namespace {
 
 const std::string k80(80, 'x');
 
+// A terminal that takes escape sequences and speaks UTF-8.
+const terminal::TerminalType kXterm{};
+
 TEST(Renderer, WritesTerminalBytesForCp866Writes) {
   struct Case {
     const char* name;
@@ -34,9 +37,9 @@ TEST(Renderer, WritesTerminalBytesForCp866Writes) {
     ScreenModel m;
     terminal::WindowLayout layout;
     std::string ignored;
-    terminal::renderWrite(m, layout, c.before, ignored);
+    terminal::renderWrite(m, layout, kXterm, c.before, ignored);
     std::string out;
-    terminal::renderWrite(m, layout, c.write, out);
+    terminal::renderWrite(m, layout, kXterm, c.write, out);
     EXPECT_EQ(out, c.bytes) << c.name;
   }
 }
@@ -45,15 +48,15 @@ TEST(Renderer, CursorLeftFollowsTheModel) {
   ScreenModel m;
   terminal::WindowLayout layout;
   std::string out;
-  terminal::renderCursorLeft(m, layout, out);
+  terminal::renderCursorLeft(m, layout, kXterm, out);
   EXPECT_EQ(out, "");  // row 0, column 0: stays
-  terminal::renderWrite(m, layout, "ab\r\n", out);
+  terminal::renderWrite(m, layout, kXterm, "ab\r\n", out);
   out.clear();
-  terminal::renderCursorLeft(m, layout, out);
+  terminal::renderCursorLeft(m, layout, kXterm, out);
   EXPECT_EQ(out, "\x1b[A\x1b[80G");  // one row up, column 80
   EXPECT_EQ(m.column(), 79);
   out.clear();
-  terminal::renderCursorLeft(m, layout, out);
+  terminal::renderCursorLeft(m, layout, kXterm, out);
   EXPECT_EQ(out, "\b");
 }
 
@@ -106,12 +109,12 @@ TEST(Renderer, FoldsRowsAtTheWindowsWidth) {
     ScreenModel m;
     terminal::WindowLayout layout(c.columns);
     std::string ignored;
-    terminal::renderWrite(m, layout, c.before, ignored);
+    terminal::renderWrite(m, layout, kXterm, c.before, ignored);
     std::string out;
     if (c.write == "<") {
-      terminal::renderCursorLeft(m, layout, out);
+      terminal::renderCursorLeft(m, layout, kXterm, out);
     } else {
-      terminal::renderWrite(m, layout, c.write, out);
+      terminal::renderWrite(m, layout, kXterm, c.write, out);
     }
     EXPECT_EQ(out, c.bytes) << c.name;
     EXPECT_EQ(std::pair(m.row(), m.column()), std::pair(c.row, c.column)) << c.name;
@@ -151,7 +154,7 @@ TEST(Renderer, RedrawFoldsTheModelsRowsForTheWindow) {
     ScreenModel m;
     m.write("top\r\n" + k80 + "\r\nab");
     terminal::WindowLayout layout(c.columns);
-    EXPECT_EQ(terminal::refreshSequence(m, layout, c.refresh), c.bytes) << c.name;
+    EXPECT_EQ(terminal::refreshSequence(m, layout, kXterm, c.refresh), c.bytes) << c.name;
   }
 }
 
@@ -164,16 +167,16 @@ TEST(Renderer, RedrawPutsACursorAtAFoldsStartPastTheEdge) {
   m.write(x60);
   terminal::WindowLayout layout(60);
   const terminal::Refresh redraw{.redraw = true, .windowRows = 20};
-  EXPECT_EQ(terminal::refreshSequence(m, layout, redraw),
+  EXPECT_EQ(terminal::refreshSequence(m, layout, kXterm, redraw),
             "\x1b[H\x1b[2J\x1b[1;1H" + x60 + "\x1b[1;60H");
   std::string out;
-  terminal::renderCursorLeft(m, layout, out);
+  terminal::renderCursorLeft(m, layout, kXterm, out);
   EXPECT_EQ(out, "\x1b[60G");
   m.write("y");  // over the last x, the cursor past the edge again
-  EXPECT_EQ(terminal::refreshSequence(m, layout, redraw),
+  EXPECT_EQ(terminal::refreshSequence(m, layout, kXterm, redraw),
             "\x1b[H\x1b[2J\x1b[1;1H" + x60.substr(1) + "y\x1b[1;60H");
   out.clear();
-  terminal::renderWrite(m, layout, "z", out);
+  terminal::renderWrite(m, layout, kXterm, "z", out);
   EXPECT_EQ(out, "\r\nz");
 }
 
@@ -182,12 +185,12 @@ TEST(Renderer, ClearSetsColoursRegionAndErases) {
   terminal::WindowLayout layout;
   m.write("junk");
   std::string out;
-  terminal::renderClear(m, layout, Colours::LightGreyOnBlack, 24, out);
+  terminal::renderClear(m, layout, kXterm, Colours::LightGreyOnBlack, 24, out);
   // A scrolling region means a taller window: only the top 25 rows are blanked.
   EXPECT_EQ(out, "\x1b[0;37;40m\x1b[1;24r\x1b[25;80H\x1b[1J\x1b[H");
   EXPECT_EQ(m.rowText(0), "");
   out.clear();
-  terminal::renderClear(m, layout, Colours::TerminalDefault, 0, out);
+  terminal::renderClear(m, layout, kXterm, Colours::TerminalDefault, 0, out);
   EXPECT_EQ(out, "\x1b[0m\x1b[H\x1b[2J");
 }
 
@@ -196,7 +199,7 @@ TEST(Renderer, ResumeRedrawsTheModelsRowsAndCursor) {
   terminal::WindowLayout layout;
   m.write("top\r\n\r\n\xa2\xa2");
   const std::string out =
-      terminal::refreshSequence(m, layout,
+      terminal::refreshSequence(m, layout, kXterm,
                                 terminal::Refresh{.redraw = true,
                                                   .colours = Colours::LightGreyOnBlack,
                                                   .regionWasSet = true,
@@ -205,7 +208,7 @@ TEST(Renderer, ResumeRedrawsTheModelsRowsAndCursor) {
                                                   .windowRows = 30});
   EXPECT_EQ(out, std::string("\x1b[0;37;40m") + std::string(terminal::kScrollRegionReset) +
                      "\x1b[1;25r\x1b[25;80H\x1b[1J\x1b[H\x1b[1;1Htop\x1b[3;1Hвв\x1b[3;3H\x1b[?25l");
-  EXPECT_EQ(terminal::refreshSequence(m, layout, terminal::Refresh{.windowRows = 25}), "");
+  EXPECT_EQ(terminal::refreshSequence(m, layout, kXterm, terminal::Refresh{.windowRows = 25}), "");
 }
 
 // A window of fewer rows than the screen shows the rows that end with the
@@ -227,13 +230,105 @@ TEST(Renderer, ResumeOnAShortWindowDrawsTheRowsThatEndWithTheCursor) {
   }
   m.write("ab");  // the cursor stands on row 24, column 2
   terminal::WindowLayout layout;
-  EXPECT_EQ(
-      terminal::refreshSequence(m, layout, terminal::Refresh{.redraw = true, .windowRows = 5}),
-      "\x1b[H\x1b[2J" + rows + "\x1b[5;1Hab\x1b[5;3H");
+  EXPECT_EQ(terminal::refreshSequence(m, layout, kXterm,
+                                      terminal::Refresh{.redraw = true, .windowRows = 5}),
+            "\x1b[H\x1b[2J" + rows + "\x1b[5;1Hab\x1b[5;3H");
   m.setCursor(1, 0);  // near the top: the top rows are in view
-  EXPECT_EQ(
-      terminal::refreshSequence(m, layout, terminal::Refresh{.redraw = true, .windowRows = 2}),
-      "\x1b[H\x1b[2J\x1b[1;1HR0\x1b[2;1HR1\x1b[2;1H");
+  EXPECT_EQ(terminal::refreshSequence(m, layout, kXterm,
+                                      terminal::Refresh{.redraw = true, .windowRows = 2}),
+            "\x1b[H\x1b[2J\x1b[1;1HR0\x1b[2;1HR1\x1b[2;1H");
+}
+
+// The known screen of a cell row of every kind, written and drawn anew on a
+// terminal of each single-byte code page: one byte a cell, each letter the
+// page's own, the replacement for what it lacks; the escape sequences and
+// the PC's wrap are the same as on a UTF-8 terminal.
+TEST(Renderer, CellsGoOutInTheTerminalsCharacterSet) {
+  // "Жёлтый ═ ☺" and a full row after it, as CP866 cells.
+  const std::string cells = "\x86\xf1\xab\xe2\xeb\xa9 \xcd \x01";
+  struct Case {
+    const char* codeset;
+    std::string shown;  // the bytes of `cells`
+  };
+  const Case cases[] = {
+      {"KOI8-R", "\xf6\xa3\xcc\xd4\xd9\xca \xa0 ?"}, {"KOI8-U", "\xf6\xa3\xcc\xd4\xd9\xca \xa0 ?"},
+      {"CP1251", "\xc6\xb8\xeb\xf2\xfb\xe9 ? ?"},    {"ISO-8859-5", "\xb6\xf1\xdb\xe2\xeb\xd9 ? ?"},
+      {"IBM866", "\x86\xf1\xab\xe2\xeb\xa9 \xcd ?"},
+  };
+  for (const Case& c : cases) {
+    const terminal::TerminalType type{.charset = TerminalCharset::forCodeset(c.codeset)};
+    ScreenModel m;
+    terminal::WindowLayout layout;
+    std::string out;
+    terminal::renderWrite(m, layout, type, cells + "\r\n" + k80, out);
+    EXPECT_EQ(out, c.shown + "\r\n" + k80 + "\r\n") << c.codeset;
+    EXPECT_EQ(terminal::refreshSequence(m, layout, type, terminal::Refresh{.redraw = true}),
+              "\x1b[H\x1b[2J\x1b[1;1H" + c.shown + "\x1b[2;1H" + k80 + "\x1b[3;1H")
+        << c.codeset;
+  }
+}
+
+// A plain terminal gets the text, CR, LF, BEL and BS, nothing else: no wrap
+// at column 80 (its line goes on, so a move left goes back over the PC's
+// wrap as well), no move back past a line end, and a clear, a redraw and the
+// colours give no byte; the model follows as on any terminal.
+TEST(Renderer, APlainTerminalGetsNoEscapeSequence) {
+  const terminal::TerminalType plain{.plain = true};
+  struct Case {
+    const char* name;
+    std::string before;  // written first, its bytes not checked
+    std::string write;   // then written byte by byte, "<" standing for a move left
+    std::string bytes;
+    int row, column;  // the model's cursor afterwards
+    bool afterText;   // the terminal's cursor stands after text in its line
+  };
+  const Case cases[] = {
+      {"text and line ends", "", "ab\r\ncd", "ab\r\ncd", 1, 2, true},
+      {"no wrap after column 79", "", k80 + "y", k80 + "y", 1, 1, true},
+      {"an 80-character row then a line end", "", k80 + "\r\n", k80 + "\r\n", 2, 0, false},
+      {"control codes as glyphs, ESC among them", "", "\x1b\x01", "←☺", 0, 2, true},
+      {"CP866 letters", "", "\xa2\x86", "вЖ", 0, 2, true},
+      {"BS and BEL", "ab", "\b\a", "\b\a", 0, 1, true},
+      {"LF in mid-row", "ab", "\n", "\n", 1, 2, false},
+      {"a move left in a row", "ab", "<", "\b", 0, 1, true},
+      {"a move left over the PC's wrap", k80, "<", "\b", 0, 79, true},
+      {"an erase over the PC's wrap", k80, "< <", "\b \b", 0, 79, true},
+      {"no move left past a line end", "ab\r\n", "<", "", 0, 79, false},
+      {"at the top left corner", "", "<", "", 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    ScreenModel m;
+    terminal::WindowLayout layout(60);  // a width that a plain terminal does not fold at
+    std::string ignored;
+    terminal::renderWrite(m, layout, plain, c.before, ignored);
+    std::string out;
+    for (char step : c.write) {
+      if (step == '<') {
+        terminal::renderCursorLeft(m, layout, plain, out);
+      } else {
+        terminal::renderWrite(m, layout, plain, std::string(1, step), out);
+      }
+    }
+    EXPECT_EQ(out, c.bytes) << c.name;
+    EXPECT_EQ(std::pair(m.row(), m.column()), std::pair(c.row, c.column)) << c.name;
+    EXPECT_EQ(terminal::cursorAfterText(m, layout, plain), c.afterText) << c.name;
+  }
+
+  ScreenModel m;
+  terminal::WindowLayout layout;
+  std::string out;
+  terminal::renderWrite(m, layout, plain, "ab", out);
+  out.clear();
+  terminal::renderClear(m, layout, plain, Colours::LightGreyOnBlack, 24, out);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(m.rowText(0), "");
+  EXPECT_EQ(terminal::refreshSequence(m, layout, plain,
+                                      terminal::Refresh{.redraw = true,
+                                                        .colours = Colours::LightGreyOnBlack,
+                                                        .regionWasSet = true,
+                                                        .regionRows = 25,
+                                                        .cursorHidden = true}),
+            "");
 }
 
 }  // namespace

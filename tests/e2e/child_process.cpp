@@ -16,14 +16,29 @@ extern char** environ;
 
 namespace e2e::detail {
 
-ExecImage::ExecImage(std::vector<std::string> argv) : strings_(std::move(argv)) {
+namespace {
+// Whether an environment entry is one the harness sets itself: TERM, or a
+// part of the locale.
+bool setByTheHarness(std::string_view entry) {
+  const std::string_view name = entry.substr(0, entry.find('='));
+  return name == "TERM" || name == "LANG" || name == "LANGUAGE" || name == "LOCPATH" ||
+         name.substr(0, 3) == "LC_";
+}
+}  // namespace
+
+ExecImage::ExecImage(std::vector<std::string> argv, const std::optional<std::string>& term,
+                     const std::vector<std::string>& extra)
+    : strings_(std::move(argv)) {
   const std::size_t argc = strings_.size();
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string_view(*e).substr(0, 5) != "TERM=") {
+    if (!setByTheHarness(*e)) {
       strings_.emplace_back(*e);
     }
   }
-  strings_.emplace_back("TERM=xterm-256color");
+  if (term) {
+    strings_.push_back("TERM=" + *term);
+  }
+  strings_.insert(strings_.end(), extra.begin(), extra.end());
   for (std::size_t i = 0; i < strings_.size(); ++i) {
     (i < argc ? argv_ : envp_).push_back(strings_[i].data());
   }

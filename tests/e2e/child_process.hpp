@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,9 +16,12 @@ namespace e2e::detail {
 // The argument and environment arrays of one execve, built before the fork.
 class ExecImage {
  public:
-  // Takes argv and the test's own environment with TERM set as the
-  // emulator's (xterm-256color).
-  explicit ExecImage(std::vector<std::string> argv);
+  // Takes argv and the test's own environment without its TERM and its
+  // locale (LANG, LC_*, LOCPATH: the program starts in the C locale), then
+  // TERM=`term` when it is set, then `extra` ("NAME=value" each).
+  explicit ExecImage(std::vector<std::string> argv,
+                     const std::optional<std::string>& term = "xterm-256color",
+                     const std::vector<std::string>& extra = {});
   // Runs the program; on failure sends errno down `errorPipe` and ends with 127.
   [[noreturn]] void exec(int errorPipe) const;
 

@@ -62,15 +62,6 @@ std::vector<std::string> runOf9999999() {
           kEnd};
 }
 
-// The screen's rows must be `expected`, the rest empty.
-void expectRows(const TerminalSession& s, std::vector<std::string> expected) {
-  for (std::string& row : expected) {
-    row = trimmed(row);
-  }
-  expected.resize(s.rows().size());
-  EXPECT_EQ(s.rows(), expected) << s.dump();
-}
-
 // A run of a program started by `argv`, typed at in turn: `ahead` at once
 // (before the prompt can be there), `atPrompt` once the prompt is shown and
 // the screen still, then `key` at the key wait.
@@ -374,8 +365,7 @@ TEST(ConsoleLineMode, TheEchoStaysOnTheTerminalWhenTheOutputIsRedirected) {
   EXPECT_EQ(s.waitExit(), 97) << s.dump();
   expectRows(s, {"12"});
   EXPECT_EQ(s.cursor(), (std::pair{1, 0}));
-  EXPECT_EQ(s.capturedOutput(), kPrompt866 + kWait866 + kPrimes866 + "2 ^ 2     3 ^ 1     \r\n" +
-                                    kPairs866 + "2 * 6     3 * 4     \r\n" + kEnd866);
+  EXPECT_EQ(s.capturedOutput(), kRunOf12866);
   EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
 }
 
@@ -392,8 +382,6 @@ TEST(ConsoleRedirected, EndlessInputAndLongLines) {
     int status;
   };
   const std::string factor2 = FACTOR2_PATH;
-  const std::string runOf12866 = kPrompt866 + kWait866 + kPrimes866 + "2 ^ 2     3 ^ 1     \r\n" +
-                                 kPairs866 + "2 * 6     3 * 4     \r\n" + kEnd866;
   const Case cases[] = {
       {"/dev/zero: a NUL byte is no white space and starts no number",
        {"/bin/sh", "-c", "exec \"$0\" < /dev/zero", factor2},
@@ -408,7 +396,7 @@ TEST(ConsoleRedirected, EndlessInputAndLongLines) {
       {"the rest of a long line is passed over: the key is the next line's",
        {factor2},
        "12" + std::string(50000, 'y') + "\na",
-       runOf12866,
+       kRunOf12866,
        97},
   };
   for (const Case& c : cases) {

@@ -3,9 +3,9 @@
 // without a terminal (CP866 bytes, written out here so they do not depend on
 // the programs' own conversion), the rows of a complete run and of the long
 // run of N = 9699690 in the layout of runs of items, the pair run of any N by
-// integer arithmetic, a comparison that lets "hhhh" stand for a location's
-// hexadecimal digits, the cases of runs without a terminal, and a start on an
-// old coloured screen.
+// integer arithmetic, the check of a screen's rows, a comparison that lets
+// "hhhh" stand for a location's hexadecimal digits, the cases of runs without
+// a terminal, and a start on an old coloured screen.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,12 +39,28 @@ inline const std::string kPairs866 =
 inline const std::string kEnd866 =
     "\x8d\xa0\xa6\xac\xa8\xe2\xa5 \xab\xee\xa1\xe3\xee \xaa\xab\xa0\xa2\xa8\xe8\xe3...\r\n";
 
+// The bytes factor2 writes for a run of N = 12 when its output is not a
+// terminal: every line but the typed one, which is echoed on the terminal
+// if it is typed there.
+inline const std::string kRunOf12866 = kPrompt866 + kWait866 + kPrimes866 +
+                                       "2 ^ 2     3 ^ 1     \r\n" + kPairs866 +
+                                       "2 * 6     3 * 4     \r\n" + kEnd866;
+
 // A row without its trailing blanks, as TerminalSession::rows gives it.
 inline std::string trimmed(std::string row) {
   while (!row.empty() && row.back() == ' ') {
     row.pop_back();
   }
   return row;
+}
+
+// The screen's rows must be `expected` (trailing blanks aside), the rest empty.
+inline void expectRows(const TerminalSession& s, std::vector<std::string> expected) {
+  for (std::string& row : expected) {
+    row = trimmed(row);
+  }
+  expected.resize(s.rows().size());
+  EXPECT_EQ(s.rows(), expected) << s.dump();
 }
 
 // A line as an 80-column PC screen shows it: cut into rows of 80 characters

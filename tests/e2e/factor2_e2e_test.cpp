@@ -315,8 +315,7 @@ TEST_P(Factor2Redirected, WritesExactlyTheCp866Bytes) {
   expectRedirectedRun(PROGRAM_PATH, GetParam());
 }
 
-const std::string kRunOf12 = kPrompt866 + kWait866 + kPrimes866 + "2 ^ 2     3 ^ 1     \r\n" +
-                             kPairs866 + "2 * 6     3 * 4     \r\n" + kEnd866;
+const std::string& kRunOf12 = kRunOf12866;
 
 INSTANTIATE_TEST_SUITE_P(
     Factor2, Factor2Redirected,

@@ -3,10 +3,13 @@
 // of a new pseudo-terminal and forks the program into its own process group,
 // the terminal's foreground group. The shell reports the program's start, stops
 // and end down a pipe, and continues it on command; the test reads the
-// terminal's output into libvterm only inside its calls.
+// terminal's output into libvterm only inside its calls. A terminal of a
+// single-byte character set is libvterm in UTF-8 behind a converter of each
+// byte both ways (iconv), as a terminal under luit is.
 #include "terminal_session.hpp"
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -174,6 +177,30 @@ std::string cellText(const VTermScreenCell& cell) {
   return text;
 }
 
+// The text converted from one character set to another by iconv; nullopt
+// when a character has no form there. Throws when iconv knows either not.
+std::optional<std::string> convert(const std::string& to, const std::string& from,
+                                   std::string_view text) {
+  const iconv_t cd = iconv_open(to.c_str(), from.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    throw std::runtime_error("iconv does not convert " + from + " to " + to);
+  }
+  std::string in(text);
+  std::string out(text.size() * 4 + 4, '\0');
+  char* inPtr = in.data();
+  std::size_t inLeft = in.size();
+  char* outPtr = out.data();
+  std::size_t outLeft = out.size();
+  const bool whole =
+      iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0;
+  iconv_close(cd);
+  if (!whole) {
+    return std::nullopt;
+  }
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
 std::string trimRight(std::string s) {
   s.erase(s.find_last_not_of(' ') + 1);
   return s;
@@ -265,6 +292,16 @@ void TerminalSession::start(std::vector<std::string> argv, const SessionOptions&
     throw std::invalid_argument("TerminalSession: no program");
   }
   const std::string name = argv[0];
+  encoding_ = options.encoding;
+  if (encoding_ != "UTF-8") {
+    // What the terminal shows for each byte; U+FFFD where the set has none.
+    std::vector<std::string> shown;
+    for (int byte = 0; byte < 256; ++byte) {
+      const char c = static_cast<char>(byte);
+      shown.push_back(convert("UTF-8", encoding_, std::string_view(&c, 1)).value_or("\uFFFD"));
+    }
+    shownAs_ = std::move(shown);
+  }
   termios settings = options.settings;
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
@@ -323,7 +360,7 @@ void TerminalSession::start(std::vector<std::string> argv, const SessionOptions&
     detail::nonBlocking(outputPipe_);
   }
 
-  const detail::ExecImage image(std::move(argv));
+  const detail::ExecImage image(std::move(argv), options.term, options.environment);
   shell_ = fork();
   if (shell_ == 0) {
     close(master_);
@@ -407,7 +444,16 @@ int TerminalSession::onPushLine(int cols, const VTermScreenCell* cells, void* se
 }
 
 void TerminalSession::feed(const char* bytes, std::size_t length) {
-  vterm_input_write(vt_, bytes, length);
+  received_.append(bytes, length);
+  if (!shownAs_) {
+    vterm_input_write(vt_, bytes, length);
+    return;
+  }
+  std::string text;
+  for (std::size_t k = 0; k < length; ++k) {
+    text += (*shownAs_)[static_cast<unsigned char>(bytes[k])];
+  }
+  vterm_input_write(vt_, text.data(), text.size());
 }
 
 void TerminalSession::drainTerminal() {
@@ -588,7 +634,15 @@ void TerminalSession::type(std::string_view bytes) {
   if (master_ < 0) {
     throw std::runtime_error("type: the terminal is closed");
   }
-  toTerminal_.append(bytes);
+  if (shownAs_) {
+    const std::optional<std::string> sent = convert(encoding_, "UTF-8", bytes);
+    if (!sent) {
+      throw std::runtime_error("type: a character that " + encoding_ + " does not have");
+    }
+    toTerminal_.append(*sent);
+  } else {
+    toTerminal_.append(bytes);
+  }
   const auto deadline = Clock::now() + kWaitTimeout;
   flushToTerminal();
   while (!toTerminal_.empty()) {

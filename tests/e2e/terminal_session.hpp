@@ -1,6 +1,8 @@
 // The end-to-end harness: runs a built program as a person would, on a
 // pseudo-terminal whose output is fed into libvterm (a real VT emulator, UTF-8,
-// 80 x 25 unless told otherwise, TERM=xterm-256color), and lets a test type
+// 80 x 25 unless told otherwise, TERM=xterm-256color, the C locale; a test
+// may name another TERM, a locale, and a single-byte character set that the
+// terminal speaks instead of UTF-8), and lets a test type
 // keys, wait for text, read the screen rows and the exit status, and compare
 // the terminal settings before and after the run. Between the test and the
 // program stands a tiny job-control shell (a forked process, the session
@@ -72,6 +74,16 @@ struct SessionOptions {
   // When true, standard output is a pipe whose bytes `capturedOutput` gives;
   // otherwise it is the terminal. The error output is always the terminal.
   bool captureOutput = false;
+  // The program's TERM; nullopt: none at all.
+  std::optional<std::string> term = "xterm-256color";
+  // Entries ("NAME=value") added to the program's environment, which is the
+  // test's own without its TERM and locale (LANG, LC_*, LOCPATH).
+  std::vector<std::string> environment;
+  // The character set the terminal speaks, as iconv names it: besides UTF-8,
+  // a single-byte one (KOI8-R, CP1251, ...), whose bytes the terminal shows
+  // as its characters and sends for typed text, as a terminal run through a
+  // converter such as luit does.
+  std::string encoding = "UTF-8";
 };
 
 // One cell of the emulated screen.
@@ -118,8 +130,10 @@ class TerminalSession {
   // ECHO off), the sign that a key typed now is read as a key, not echoed.
   bool waitForRawInput(Millis timeout = kWaitTimeout);
 
-  // Sends bytes to the terminal as typed keys (Enter is "\r", Backspace "\x7f").
-  // Throws std::runtime_error when they cannot be delivered in time.
+  // Sends bytes to the terminal as typed keys (Enter is "\r", Backspace "\x7f"),
+  // given in UTF-8 and sent in the terminal's character set. Throws
+  // std::runtime_error when they cannot be delivered in time, or a character
+  // has no byte in that set.
   void type(std::string_view bytes);
   // Presses a key as the emulated terminal encodes it, honouring the cursor-key
   // mode the program set (e.g. VTERM_KEY_LEFT, functionKey(1)).
@@ -181,6 +195,9 @@ class TerminalSession {
 
   // What the program wrote to a captured standard output (SessionOptions).
   const std::string& capturedOutput() const { return captured_; }
+  // Every byte the terminal was given so far, as it was given (after the
+  // line discipline's output processing), in the terminal's character set.
+  const std::string& terminalOutput() const { return received_; }
 
  private:
   enum class Phase { Running, Stopped, Ended };
@@ -230,6 +247,11 @@ class TerminalSession {
   termios before_{};
   std::string toTerminal_;
   std::string captured_;
+  std::string received_;
+  // For a single-byte character set: the UTF-8 text of each byte shown, and
+  // the converter of typed text to it; unset for UTF-8.
+  std::optional<std::vector<std::string>> shownAs_;
+  std::string encoding_;
   std::vector<std::string> scrolledOff_;
 };
 

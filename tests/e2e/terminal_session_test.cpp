@@ -240,6 +240,49 @@ TEST(TerminalSessionTest, PipedInputAndCapturedOutputBesideTheTerminal) {
   EXPECT_EQ(s.row(0), "key? x");
 }
 
+// A KOI8-R terminal shows each byte as its KOI8-R character, one cell each,
+// and sends typed text in KOI8-R (here echoed back by the cooked terminal);
+// the bytes as they came are kept.
+TEST(TerminalSessionTest, ATerminalOfASingleByteCharacterSet) {
+  SessionOptions options;
+  options.encoding = "KOI8-R";
+  TerminalSession s(shell("printf '\\327\\322\\263|'; read k; printf '%s' \"$k\" | od -An -tx1"),
+                    options);
+  ASSERT_TRUE(s.waitForText("врЁ|")) << s.dump();
+  EXPECT_EQ(s.cursor(), (std::pair{0, 4}));
+  s.type("ж\r");
+  EXPECT_EQ(s.waitExit(), 0);
+  EXPECT_EQ(s.row(0), "врЁ|ж");
+  EXPECT_EQ(s.row(1), " d6");
+  EXPECT_EQ(s.terminalOutput().substr(0, 5), "\xd7\xd2\xb3|\xd6");
+  EXPECT_THROW(s.type("€"), std::runtime_error);  // KOI8-R has no euro sign
+}
+
+// The program's environment is the test's without its TERM and locale, with
+// the TERM and entries the test names.
+TEST(TerminalSessionTest, TermAndEnvironmentAsTheTestNamesThem) {
+  struct Case {
+    std::optional<std::string> term;
+    std::vector<std::string> environment;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"xterm-256color", {}, "[xterm-256color|none|none]"},
+      {"dumb", {"LANG=C.UTF-8"}, "[dumb|C.UTF-8|none]"},
+      {std::nullopt, {"LC_ALL=C", "LOCPATH=/x"}, "[unset|none|C]"},
+  };
+  for (const Case& c : cases) {
+    SessionOptions options;
+    options.term = c.term;
+    options.environment = c.environment;
+    TerminalSession s(shell("printf '[%s|%s|%s]' \"${TERM-unset}\" \"${LANG-none}\" "
+                            "\"${LC_ALL-none}\""),
+                      options);
+    EXPECT_EQ(s.waitExit(), 0);
+    EXPECT_EQ(s.row(0), c.shown) << s.dump();
+  }
+}
+
 TEST(RedirectedRunTest, CapturesBytesWithoutAControllingTerminal) {
   const std::string input = "ab\r\n\x80\xff";
   const RedirectedResult r = runRedirected(
