@@ -108,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Below 2^127 still to nearest; from 2^127 cut toward zero, from 2^128 infinity.
         Case{
             {"000099999995340282366900000010400000000000`0"}, Outcome::Converted, 0x1.2ced32p+126f},
+        Case{{"99900000000000000006273267784164048894e$"}, Outcome::Converted, 0x1.2ca02ap+126f},
         Case{{"170141183460469231731687303715884105727"}, Outcome::Converted, 0x1p127f},
         Case{{"170141193601674033557522515689509748737"}, Outcome::Converted, 0x1p127f},
         Case{{"3.4028236e38"}, Outcome::Converted, FLT_MAX},

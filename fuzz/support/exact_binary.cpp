@@ -70,19 +70,12 @@ void Natural::multiplySmall(std::uint32_t factor) {
   trim();
 }
 
-Natural Natural::times(std::uint64_t factor) const {
-  Natural low = *this;
-  low.multiplySmall(static_cast<std::uint32_t>(factor));
-  Natural high = *this;
-  high.multiplySmall(static_cast<std::uint32_t>(factor >> 32));
-  return low + high.shifted(32);
-}
-
 Natural Natural::shifted(std::int64_t n) const {
   if (limbs_.empty()) {
     return {};
   }
   Natural r;
+  r.limbs_.reserve(static_cast<std::size_t>(n / 32) + limbs_.size() + 1);
   r.limbs_.assign(static_cast<std::size_t>(n / 32), 0u);
   const int bits = static_cast<int>(n % 32);
   std::uint32_t carry = 0;
@@ -132,21 +125,23 @@ Natural operator*(const Natural& a, const Natural& b) {
   return r;
 }
 
-Natural operator+(const Natural& a, const Natural& b) {
-  Natural r;
-  const std::size_t size = std::max(a.limbs_.size(), b.limbs_.size());
-  std::uint64_t carry = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    const std::uint64_t t =
-        carry + (i < a.limbs_.size() ? a.limbs_[i] : 0u) + (i < b.limbs_.size() ? b.limbs_[i] : 0u);
-    r.limbs_.push_back(static_cast<std::uint32_t>(t));
-    carry = t >> 32;
+void Natural::subtract(const Natural& b) {
+  std::int64_t borrow = 0;
+  for (std::size_t i = 0; i < limbs_.size(); ++i) {
+    std::int64_t t = static_cast<std::int64_t>(limbs_[i]) - borrow -
+                     (i < b.limbs_.size() ? static_cast<std::int64_t>(b.limbs_[i]) : 0);
+    borrow = t < 0 ? 1 : 0;
+    limbs_[i] = static_cast<std::uint32_t>(t + (borrow << 32));
   }
-  if (carry != 0) {
-    r.limbs_.push_back(static_cast<std::uint32_t>(carry));
+  trim();
+}
+
+void Natural::halve() {
+  for (std::size_t i = 0; i < limbs_.size(); ++i) {
+    const std::uint32_t high = i + 1 < limbs_.size() ? limbs_[i + 1] : 0u;
+    limbs_[i] = (limbs_[i] >> 1) | (high << 31);
   }
-  r.trim();
-  return r;
+  trim();
 }
 
 int compare(const Natural& a, const Natural& b) {
@@ -195,17 +190,21 @@ Rounded roundQuotient(const Natural& numerator, const Natural& denominator, cons
   // c * denominator * 2^max(e,0) against numerator * 2^max(-e,0).
   const Natural value = numerator.shifted(std::max<std::int64_t>(-r.exponent, 0));
   const Natural unit = denominator.shifted(std::max<std::int64_t>(r.exponent, 0));
+  // The candidate grows bit by bit, from the top; `rest` is what the quotient
+  // leaves above it, in units: value - candidate * unit.
   std::uint64_t c = 0;
-  for (int bit = format.precision - 1; bit >= 0; --bit) {
-    const std::uint64_t candidate = c | (std::uint64_t{1} << bit);
-    if (compare(unit.times(candidate), value) <= 0) {
-      c = candidate;
+  Natural rest = value;
+  Natural step = unit.shifted(format.precision - 1);
+  for (int bit = format.precision - 1; bit >= 0; --bit, step.halve()) {
+    if (compare(step, rest) <= 0) {
+      c |= std::uint64_t{1} << bit;
+      rest.subtract(step);
     }
   }
-  // c * 2^e <= quotient < (c + 1) * 2^e; the midpoint is (2c + 1) * 2^(e-1).
+  // c * 2^e <= quotient < (c + 1) * 2^e; the midpoint lies half a unit above c.
   bool up = false;
   if (mode == Mode::NearestEven) {
-    const int side = compare(value.shifted(1), unit.times(c).shifted(1) + unit);
+    const int side = compare(rest.shifted(1), unit);
     up = side > 0 || (side == 0 && (c & 1) != 0);
   }
   const std::uint64_t top =

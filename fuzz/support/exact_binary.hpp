@@ -1,9 +1,9 @@
 // The readers' reference: the value of the decimal digits written, rounded to
 // a binary floating format by exact comparisons of big naturals. It is slow on
 // purpose and shares nothing with the readers' own conversion: the significand
-// is found by a search over candidates, each compared exactly with the value,
-// and the rounding by comparing the value with the midpoint between the two
-// neighbours that enclose it.
+// is built bit by bit from the top, each bit kept when the candidate does not
+// pass the value, and the rounding comes from comparing what is left with
+// half a unit of the last place.
 #pragma once
 
 #include <cstdint>
@@ -28,12 +28,12 @@ class Natural {
   // The number of binary digits; 0 for zero.
   std::int64_t bitLength() const;
 
-  // The number times a 64-bit factor.
-  Natural times(std::uint64_t factor) const;
   // The number times 2^n, n >= 0.
   Natural shifted(std::int64_t n) const;
-  // The sum of the two numbers.
-  friend Natural operator+(const Natural& a, const Natural& b);
+  // Subtracts b, which is not larger than the number.
+  void subtract(const Natural& b);
+  // Halves the number, dropping its lowest bit.
+  void halve();
   // The product of the two numbers.
   friend Natural operator*(const Natural& a, const Natural& b);
   // -1, 0 or 1 as a is below, equal to or above b.
