@@ -47,6 +47,7 @@ bool isPcKey(const PcKey& key) {
          s == 77 || (s >= 79 && s <= 83) || (s >= 120 && s <= 131) || s == 133 || s == 134;
 }
 
+// Keys as text for failure messages: a code, or {0,scan} for an extended key.
 std::string shownKeys(const Keys& keys) {
   std::string text;
   for (const PcKey& k : keys) {
@@ -77,6 +78,7 @@ Keys drain(KeyDecoder& d, Time now, std::string_view input) {
   return keys;
 }
 
+// Appends `keys` to `to`.
 void append(Keys& to, const Keys& keys) {
   to.insert(to.end(), keys.begin(), keys.end());
 }
@@ -106,6 +108,7 @@ Keys plainKeys(const std::string& bytes, std::uint8_t erase, bool lineFeedIsEnte
   return keys;
 }
 
+// Runs the rest of the input as a script and checks the decoder's keys.
 void runScript(fuzz::ByteStream& bytes, std::string_view input) {
   const std::uint8_t settings = bytes.next();
   const std::uint8_t erase = (settings & 1) != 0 ? bytes.next() : 127;
@@ -182,6 +185,7 @@ struct Sequence {
   Keys keys;
 };
 
+// A character key, and an extended key.
 PcKey ch(std::uint8_t code) {
   return {code, 0};
 }
@@ -279,6 +283,7 @@ std::vector<Sequence> knownSequences() {
   return s;
 }
 
+// Runs the rest of the input as a sentence of known sequences.
 void runSentence(fuzz::ByteStream& bytes, std::string_view input) {
   static const std::vector<Sequence> sequences = knownSequences();
   KeyDecoder decoder;

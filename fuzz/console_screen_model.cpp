@@ -81,6 +81,7 @@ class Reference {
   int area_;
 };
 
+// Fails unless every row of the model is the reference's.
 void compareRows(const console::ScreenModel& model, const Reference& ref, std::string_view input,
                  int step) {
   for (int r = 0; r < kRows; ++r) {

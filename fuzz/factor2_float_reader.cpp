@@ -27,6 +27,7 @@ struct Expected {
   std::size_t linesTaken = 0;
 };
 
+// Whether c is one of the digits 0 to 9.
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -116,6 +117,7 @@ Expected numberAt(std::string_view text) {
   return signedValue(magnitude(digits.substr(firstNonZero), exponent - fractionDigits));
 }
 
+// The result of reading `lines` by the rules.
 Expected expectedRead(const std::vector<std::string>& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
@@ -132,6 +134,7 @@ Expected expectedRead(const std::vector<std::string>& lines) {
   return {Outcome::EndOfInput, 0.0f, lines.size()};
 }
 
+// The outcome's name.
 const char* name(Outcome o) {
   switch (o) {
     case Outcome::Converted:

@@ -59,6 +59,8 @@ struct ModelLine {
   bool endedByKeys = false;  // the keys ran out before an Enter
 };
 
+// The model's next line from keys[from...], after `previous`, with the line
+// starting in `startColumn`; nothing once the keys have ended a line.
 ModelLine modelLine(const std::vector<PcKey>& keys, std::size_t from, const std::string& previous,
                     int startColumn, bool keysEnded) {
   ModelLine m;

@@ -27,6 +27,7 @@ struct Expected {
   std::size_t linesTaken = 0;
 };
 
+// Whether c is a code from 0 to 32, which the reader skips and which ends an item.
 bool isBlank(char c) {
   return static_cast<unsigned char>(c) <= 32;
 }
@@ -122,6 +123,7 @@ Expected itemValue(std::string_view item) {
   return signedValue(fuzz::toFloat(single));
 }
 
+// The result of reading `lines` by the rules.
 Expected expectedRead(const std::vector<std::string>& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = lines[i];
@@ -143,6 +145,7 @@ Expected expectedRead(const std::vector<std::string>& lines) {
   return {Outcome::Number, 0.0f, lines.size()};
 }
 
+// The outcome's name.
 const char* name(Outcome o) {
   switch (o) {
     case Outcome::Number:

@@ -11,6 +11,7 @@
 namespace fuzz {
 namespace {
 
+// Whether a and b are the same value, zeros and NaNs with the same sign.
 bool sameValue(long double a, long double b) {
   if (std::isnan(a) || std::isnan(b)) {
     return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
