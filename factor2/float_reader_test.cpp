@@ -105,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"16777217." + kZeros900}, Outcome::Converted, 16777216.0f},
         Case{{"1" + kZeros900 + "e-900"}, Outcome::Converted, 1.0f},
         Case{{"16777217" + kZeros900 + "1e-901"}, Outcome::Converted, 16777218.0f},
-        // From 2^127 cut toward zero, from 2^128 infinity.
+        // Below 2^127 still to nearest; from 2^127 cut toward zero, from 2^128 infinity.
+        Case{
+            {"000099999995340282366900000010400000000000`0"}, Outcome::Converted, 0x1.2ced32p+126f},
+        Case{{"99900000000000000006273267784164048894e$"}, Outcome::Converted, 0x1.2ca02ap+126f},
         Case{{"170141183460469231731687303715884105727"}, Outcome::Converted, 0x1p127f},
         Case{{"170141193601674033557522515689509748737"}, Outcome::Converted, 0x1p127f},
         Case{{"3.4028236e38"}, Outcome::Converted, FLT_MAX},

@@ -77,6 +77,10 @@ const std::vector<ReadCase> kReadCases = {
     {"1e4999", Outcome::Malformed, 0},
     {"0e4999", Outcome::Malformed, 0},
     {"1e-4999", Outcome::Malformed, 0},
+    {"3e-4999", Outcome::Malformed, 0},
+    {"6772e-4999", Outcome::Malformed, 0},
+    {".e4999", Outcome::Malformed, 0},
+    {".e4998", Outcome::Number, 0.0f},
     {"1e$1387", Outcome::Malformed, 0},  // 4999
     {"1e99999999999999999999", Outcome::Malformed, 0},
     {"0e4998", Outcome::Number, 0.0f},
