@@ -2,14 +2,14 @@
 // rest is read.
 //
 // A script (low bit 0): the decoder's settings (erase byte, what a LF alone
-// is), then steps that feed bytes, let time pass (up to 63 ms or up to 1 s, so
-// a pending Esc is taken both before and after its timeout), take the keys
-// waiting, or take them just before and at the time a pending Esc is due.
-// Every key must lie in the PC's code ranges; a pending Esc must stay pending
-// before its time and be decided at it; after the end of input nothing may be
-// pending; the same bytes at the same times fed one by one, with no key taken
-// before the end, must give the same keys; and the bytes other than Esc and
-// those from 0x80 up must give the keys of a plain byte-to-key table.
+// is, the character set typed in), then steps that feed bytes, let time pass (up to 63 ms or up to
+// 1 s, so a pending Esc is taken both before and after its timeout), take the keys waiting, or take
+// them just before and at the time a pending Esc is due. Every key must lie in the PC's code
+// ranges; a pending Esc must stay pending before its time and be decided at it; after the end of
+// input nothing may be pending; the same bytes at the same times fed one by one (a CR LF fed at
+// once stays together), with no key taken before the end, must give the same
+// keys; and the bytes other than Esc and those from 0x80 up, fed at once, must
+// give the keys of a plain byte-to-key table.
 //
 // A sentence (low bit 1): a run of known key sequences picked by the input,
 // each fed at once or split in two, with pauses from the input between them
@@ -109,12 +109,30 @@ Keys plainKeys(const std::string& bytes, std::uint8_t erase, bool lineFeedIsEnte
 }
 
 // Runs the rest of the input as a script and checks the decoder's keys.
+// The character sets a terminal may type in: UTF-8 and single-byte code pages.
+const console::TerminalCharset& charsetNumber(int n) {
+  static const console::TerminalCharset kCharsets[] = {
+      console::TerminalCharset(), console::TerminalCharset::forCodeset("KOI8-R"),
+      console::TerminalCharset::forCodeset("CP1251"),
+      console::TerminalCharset::forCodeset("CP866")};
+  return kCharsets[n % 4];
+}
+
+// A decoder with the script's settings.
+KeyDecoder configured(std::uint8_t erase, bool lineFeedIsEnter,
+                      const console::TerminalCharset& charset) {
+  KeyDecoder d(erase);
+  d.setLineFeedIsEnter(lineFeedIsEnter);
+  d.setCharset(charset);
+  return d;
+}
+
 void runScript(fuzz::ByteStream& bytes, std::string_view input) {
   const std::uint8_t settings = bytes.next();
   const std::uint8_t erase = (settings & 1) != 0 ? bytes.next() : 127;
   const bool lineFeedIsEnter = (settings & 2) == 0;
-  KeyDecoder decoder(erase);
-  decoder.setLineFeedIsEnter(lineFeedIsEnter);
+  const console::TerminalCharset& charset = charsetNumber(settings >> 2);
+  KeyDecoder decoder = configured(erase, lineFeedIsEnter, charset);
 
   Time now{};
   Keys keys;
@@ -151,12 +169,17 @@ void runScript(fuzz::ByteStream& bytes, std::string_view input) {
   FUZZ_EXPECT(!decoder.take(now + 1h),
               "input \"" << fuzz::shown(input) << "\": a key after the end");
 
-  KeyDecoder byteByByte(erase);
-  byteByByte.setLineFeedIsEnter(lineFeedIsEnter);
+  // The same bytes at the same times, each fed alone but for a CR LF fed at
+  // once, which stays one feed (its LF belongs to the Enter).
+  KeyDecoder byteByByte = configured(erase, lineFeedIsEnter, charset);
   std::string plainBytes;
   for (const auto& [chunk, at] : fed) {
+    for (std::size_t i = 0; i < chunk.size(); ++i) {
+      const bool crLf = chunk[i] == '\r' && i + 1 < chunk.size() && chunk[i + 1] == '\n';
+      byteByByte.feed(std::string_view(chunk).substr(i, crLf ? 2 : 1), at);
+      i += crLf ? 1 : 0;
+    }
     for (const char c : chunk) {
-      byteByByte.feed(std::string_view(&c, 1), at);
       const auto b = static_cast<std::uint8_t>(c);
       if (b != kEsc && b < 0x80) {
         plainBytes += c;
@@ -169,8 +192,7 @@ void runScript(fuzz::ByteStream& bytes, std::string_view input) {
                                          << shownKeys(single) << "; as the script "
                                          << shownKeys(keys));
 
-  KeyDecoder plain(erase);
-  plain.setLineFeedIsEnter(lineFeedIsEnter);
+  KeyDecoder plain = configured(erase, lineFeedIsEnter, charset);
   plain.feed(plainBytes, Time{});
   plain.endOfInput();
   const Keys got = drain(plain, Time{}, input);

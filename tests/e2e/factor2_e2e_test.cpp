@@ -401,9 +401,10 @@ TEST(Factor2PipedBesideATerminal, ReadsTheKeyFromTheTerminal) {
 // A key typed while the wait line is up waits unseen, as in a keyboard buffer:
 // the lists stand where they belong, and that key ends the final wait. The end
 // line must not be on the screen yet when the key has arrived (else the search
-// was over before it, on a loaded machine, and the run is tried again).
+// was over before it, on a loaded machine, and the run is tried again: the
+// search takes a few milliseconds, so many tries may be needed).
 TEST(Factor2TypeAhead, AKeyTypedDuringTheComputationIsNotEchoed) {
-  constexpr int kAttempts = 5;
+  constexpr int kAttempts = 40;
   bool duringSearch = false;
   for (int attempt = 0; attempt < kAttempts && !duringSearch; ++attempt) {
     TerminalSession s(PROGRAM_PATH);

@@ -363,7 +363,7 @@ TEST(Factor3Cursor, HiddenForTheRunExceptWhileTyping) {
 // 9999991 is short, so should the key come only after the report (a loaded
 // machine), the run is tried again.
 TEST(Factor3KeyWait, AKeyPressedDuringTheComputationEndsTheWait) {
-  constexpr int kAttempts = 5;
+  constexpr int kAttempts = 40;
   bool duringTheComputation = false;
   for (int attempt = 0; attempt < kAttempts && !duringTheComputation; ++attempt) {
     TerminalSession s(PROGRAM_PATH);

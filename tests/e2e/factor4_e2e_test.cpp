@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(Factor4, Factor4Dialogue, ::testing::ValuesIn(dialogues
 // the run still ends by Ctrl-Break at a later statement, and is tried again.
 TEST(Factor4Break, DuringTheSearchOfALargePrime) {
   const std::vector<std::string> duringSearch = {kPrompt + "9999991", kWait, kPrimes, "^C", ""};
-  constexpr int kAttempts = 5;
+  constexpr int kAttempts = 40;
   bool seen = false;
   for (int attempt = 0; attempt < kAttempts && !seen; ++attempt) {
     TerminalSession s(PROGRAM_PATH);
@@ -281,9 +281,10 @@ TEST(Factor4Break, DuringTheSearchOfALargePrime) {
 // process: they wait unseen like any key typed ahead, the report stands where
 // it belongs, and the first of them is the key of the final wait. The end line
 // must not be on the screen yet when the keys have arrived (else the search
-// was over before them, and the run is tried again).
+// was over before them, and the run is tried again: the search takes a few
+// milliseconds, so on a loaded machine many tries may be needed).
 TEST(Factor4TypeAhead, SuspendAndQuitKeysDuringTheSearchAreKeys) {
-  constexpr int kAttempts = 5;
+  constexpr int kAttempts = 40;
   bool duringSearch = false;
   for (int attempt = 0; attempt < kAttempts && !duringSearch; ++attempt) {
     TerminalSession s(PROGRAM_PATH);
