@@ -17,6 +17,7 @@
 #include "console/testing/doubles.hpp"
 #include "factor4/line_editor.hpp"
 #include "fuzz/support/check.hpp"
+#include "fuzz/support/echo_check.hpp"
 #include "fuzz/support/input.hpp"
 
 namespace {
@@ -25,28 +26,6 @@ using console::PcKey;
 
 constexpr std::size_t kLimit = 126;
 constexpr int kColumns = console::ScreenModel::kColumns;
-
-// What the editor wrote: the bytes of write calls, with each line end as
-// "<LE>" and any other call as "<?>", so no write granularity matters.
-class RecordingScreen : public console::TextScreen {
- public:
-  void write(std::string_view cp866) override {
-    log += cp866;
-    model.write(cp866);
-  }
-  void lineEnd() override {
-    log += "<LE>";
-    model.lineEnd();
-  }
-  void cursorLeft() override {
-    log += "<?>";
-    model.cursorLeft();
-  }
-  int cursorColumn() const override { return model.column(); }
-
-  std::string log;
-  console::ScreenModel model;
-};
 
 // The plain model of the editing keys: one line, what it echoes, and the
 // previous line for Ctrl-D and Ctrl-F.
@@ -141,8 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool keysEnded = false;
   for (int lineNumber = 0;; ++lineNumber) {
     const ModelLine want = modelLine(keys, taken, previous, startColumn, keysEnded);
-    RecordingScreen screen;
-    screen.model.write(std::string(static_cast<std::size_t>(startColumn), '>'));
+    fuzz::EchoScreen screen(console::ScreenModel::kRows, 0, startColumn);
     const std::optional<std::string> got = editor.readLine(keyboard, screen);
     FUZZ_EXPECT(got == want.line, "input \"" << input() << "\", line " << lineNumber << ": \""
                                              << fuzz::shown(got.value_or("(none)"))
