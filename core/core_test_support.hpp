@@ -5,10 +5,13 @@
 // table kept whole so that two fills can be compared bit for bit.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <bit>
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,18 +26,12 @@ struct RunResult {
   std::vector<std::pair<long, float>> pairs;   // (i, q) in the order handed over
 };
 
-// The fill's paths this machine can run, the slowest first.
-inline std::vector<FillPath> runnablePaths() {
-  std::vector<FillPath> paths;
-  for (FillPath p : {FillPath::Scalar, FillPath::Sse2, FillPath::Avx2}) {
-    if (p <= fastestFillPath()) {
-      paths.push_back(p);
-    }
-  }
-  return paths;
-}
+// Every path of the fill, the scalar one first; the tests run each one and
+// skip, with missingPathReason, those this machine lacks.
+inline constexpr FillPath kFillPaths[] = {FillPath::Scalar, FillPath::Sse2, FillPath::Avx2,
+                                          FillPath::Avx512, FillPath::Neon};
 
-// The path's name for failure messages.
+// The path's name for test names and failure messages.
 inline const char* pathName(FillPath p) {
   switch (p) {
     case FillPath::Scalar:
@@ -43,9 +40,42 @@ inline const char* pathName(FillPath p) {
       return "SSE2";
     case FillPath::Avx2:
       return "AVX2";
+    case FillPath::Avx512:
+      return "AVX512";
+    case FillPath::Neon:
+      return "NEON";
   }
   return "?";
 }
+
+// Why this machine cannot run `p`, for a test's skip message; empty when it can.
+inline std::string missingPathReason(FillPath p) {
+  if (hasFillPath(p)) {
+    return {};
+  }
+  switch (p) {
+    case FillPath::Sse2:
+      return "the SSE2 path runs on x86-64 only";
+    case FillPath::Avx2:
+      return "the AVX2 path needs an x86-64 processor with AVX2 and a system that keeps its "
+             "registers";
+    case FillPath::Avx512:
+      return "the AVX-512 path needs an x86-64 processor with AVX512F (and AVX2) and a system "
+             "that keeps its registers";
+    case FillPath::Neon:
+      return "the AdvSIMD (NEON) path runs on arm64 only";
+    case FillPath::Scalar:
+      break;
+  }
+  return "this machine lacks the path";
+}
+
+// A gtest name generator for a parameter of type FillPath.
+struct PathParamName {
+  std::string operator()(const ::testing::TestParamInfo<FillPath>& info) const {
+    return pathName(info.param);
+  }
+};
 
 // Runs the core on N with profile P the way the programs call it, the fill on
 // `path`.

@@ -4,9 +4,10 @@
 // binary32 (`float`), rounded per operation; the profiles differ in mechanism
 // (integer or real divisor, which whole-number test, which square-root bound)
 // and, within 1 <= N <= 9999999, never in result. The fill passes the long
-// runs of divisors that divide nothing with the SSE2 or AVX2 vector division
-// (chosen at run time), bit for bit as the scalar steps would. The core writes
-// and reads nothing, keeps no state, and allocates only factor3's columns.
+// runs of divisors that divide nothing with the vector division the machine
+// has (SSE2, AVX2 or AVX-512 on x86-64, chosen at run time; AdvSIMD on arm64),
+// bit for bit as the scalar steps would. The core writes and reads nothing,
+// keeps no state, and allocates only factor3's columns.
 #pragma once
 
 #include <algorithm>
@@ -309,18 +310,24 @@ std::optional<typename P::Bound> cofactorBound(float N) {
 }
 
 // How the fill gets past the divisors in which nothing happens: one at a time,
-// or many at once with the SSE2 or the AVX2 vector division. Ordered from the
-// slowest; a path the machine lacks gives way to the fastest it has.
-enum class FillPath { Scalar, Sse2, Avx2 };
+// or many at once with a vector division: SSE2 (every x86-64 machine), AVX2
+// and AVX-512 (x86-64 processors that have them), AdvSIMD (every arm64
+// machine). Every path gives the same quotients, so the same results.
+enum class FillPath { Scalar, Sse2, Avx2, Avx512, Neon };
 
-// The fastest path this machine can run: AVX2 where the processor and the
-// system support it, SSE2 on every other x86-64 machine, Scalar elsewhere.
+// Whether this machine runs `path`: the processor has its instructions and
+// the system keeps their registers (Scalar runs everywhere).
+bool hasFillPath(FillPath path);
+
+// The fastest path this machine runs: AVX-512 (AVX512F), else AVX2, else SSE2
+// on x86-64; AdvSIMD on arm64; Scalar elsewhere.
 FillPath fastestFillPath();
 
 // The number of quiet divisors from d on for the co-factor x, found on `path`:
 // each is a whole number below x whose quotient x / divisor has a fraction.
 // It stops at the first divisor that is not quiet or not below x; 0 unless x
-// is below 2^24 and d is a whole number of at least 2.
+// is below 2^24 and d is a whole number of at least 2. A path the machine
+// lacks gives way to the fastest one it has.
 std::int32_t quietDivisorCount(float x, float d, FillPath path);
 
 // Fills a cleared table by trial division and gives the slot count (at least
@@ -334,7 +341,6 @@ std::optional<int> fillFactorTable(float N, FactorTable<P>& table, FillPath path
     return std::nullopt;
   }
   using Divisor = typename P::TrialDivisor;
-  path = std::min(path, fastestFillPath());
   float x = N;
   Divisor d = 1;
   // The slot number is an int in every profile; factor3 keeps it as binary32,

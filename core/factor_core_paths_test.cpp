@@ -1,14 +1,17 @@
-// The fill on every path this machine runs (scalar, SSE2, AVX2), bit for bit
-// (the result and every entry of both columns), for every profile: against
-// the fill's steps taken literally for every N from 1 to 100000 and for
-// numbers with a fraction (a few hundred just below 2^23 and just below
-// squares); against the scalar path, itself checked against integer
-// factorisation, for every N from 9990000 to 9999999, where the literal steps
-// would take most of the time. Slow: label "slow".
+// The fill on every path (scalar, SSE2, AVX2, AVX-512, AdvSIMD), each forced
+// and skipped with its reason where the machine lacks it, bit for bit (the
+// result and every entry of both columns), for every profile: against the
+// fill's steps taken literally for every N from 1 to 100000 and for numbers
+// with a fraction (a few hundred just below 2^23 and just below squares);
+// against the scalar path, itself checked against integer factorisation, for
+// every N from 9990000 to 9999999, where the literal steps would take most of
+// the time. Slow: label "slow".
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <type_traits>
 
 #include "core/core_test_support.hpp"
 
@@ -17,22 +20,36 @@ namespace {
 
 using testing::FilledTable;
 using testing::pathName;
-using testing::runnablePaths;
 using testing::RunResult;
 using testing::stepByStepFill;
 
-template <class P>
+// One profile and one path of the fill.
+template <CoreProfile P, FillPath kPath>
+struct OnPath {
+  using Profile = P;
+  static constexpr FillPath path = kPath;
+};
+
+template <class Case>
 class FillPathsTest : public ::testing::Test {
  protected:
-  // Fills N by the literal steps and on every path; a path that differs is
-  // counted, and the first few are reported.
+  using P = typename Case::Profile;
+
+  void SetUp() override {
+    if (const std::string reason = testing::missingPathReason(Case::path); !reason.empty()) {
+      GTEST_SKIP() << reason;
+    }
+  }
+
+  // Fills N by the literal steps and on the path; a difference is counted,
+  // and the first few are reported.
   void compare(float N) {
     reference_->fill(N, [](float n, FactorTable<P>& t) { return stepByStepFill(n, t); });
-    compareWith(N, paths_);
+    compareWith(N);
   }
 
   // Fills the whole number n on the scalar path, compares its slots with
-  // integer factorisation, and every other path with it.
+  // integer factorisation, and the path's fill with it.
   void compareWithScalar(std::int64_t n) {
     const auto N = static_cast<float>(n);
     reference_->fill(
@@ -44,41 +61,65 @@ class FillPathsTest : public ::testing::Test {
       }
       return;
     }
-    std::vector<FillPath> others;
-    for (const FillPath path : paths_) {
-      if (path != FillPath::Scalar) {
-        others.push_back(path);
-      }
+    if (Case::path != FillPath::Scalar) {
+      compareWith(N);
     }
-    compareWith(N, others);
   }
 
   long failures_ = 0;
 
  private:
-  void compareWith(float N, const std::vector<FillPath>& paths) {
+  void compareWith(float N) {
     if (!reference_->count()) {
       ADD_FAILURE() << "N = " << N << ": the reference fill refuses it";
       return;
     }
-    for (const FillPath path : paths) {
-      onPath_->fill(N, [path](float n, FactorTable<P>& t) { return fillFactorTable(n, t, path); });
-      if (!(*onPath_ == *reference_) && ++failures_ <= 5) {
-        ADD_FAILURE() << "N = " << N << " on the " << pathName(path) << " path: slot count "
-                      << onPath_->count().value_or(-1) << " against "
-                      << reference_->count().value_or(-1) << ", or a column entry differs";
-      }
+    onPath_->fill(N, [](float n, FactorTable<P>& t) { return fillFactorTable(n, t, Case::path); });
+    if (!(*onPath_ == *reference_) && ++failures_ <= 5) {
+      ADD_FAILURE() << "N = " << N << " on the " << pathName(Case::path) << " path: slot count "
+                    << onPath_->count().value_or(-1) << " against "
+                    << reference_->count().value_or(-1) << ", or a column entry differs";
     }
   }
 
-  const std::vector<FillPath> paths_ = runnablePaths();
   // 28 KB each: kept off the stack.
   std::unique_ptr<FilledTable<P>> reference_ = std::make_unique<FilledTable<P>>();
   std::unique_ptr<FilledTable<P>> onPath_ = std::make_unique<FilledTable<P>>();
 };
 
-using Profiles = ::testing::Types<Factor1Profile, Factor2Profile, Factor3Profile, Factor4Profile>;
-TYPED_TEST_SUITE(FillPathsTest, Profiles);
+// Every profile on every path.
+using Cases = ::testing::Types<
+    OnPath<Factor1Profile, FillPath::Scalar>, OnPath<Factor2Profile, FillPath::Scalar>,
+    OnPath<Factor3Profile, FillPath::Scalar>, OnPath<Factor4Profile, FillPath::Scalar>,
+    OnPath<Factor1Profile, FillPath::Sse2>, OnPath<Factor2Profile, FillPath::Sse2>,
+    OnPath<Factor3Profile, FillPath::Sse2>, OnPath<Factor4Profile, FillPath::Sse2>,
+    OnPath<Factor1Profile, FillPath::Avx2>, OnPath<Factor2Profile, FillPath::Avx2>,
+    OnPath<Factor3Profile, FillPath::Avx2>, OnPath<Factor4Profile, FillPath::Avx2>,
+    OnPath<Factor1Profile, FillPath::Avx512>, OnPath<Factor2Profile, FillPath::Avx512>,
+    OnPath<Factor3Profile, FillPath::Avx512>, OnPath<Factor4Profile, FillPath::Avx512>,
+    OnPath<Factor1Profile, FillPath::Neon>, OnPath<Factor2Profile, FillPath::Neon>,
+    OnPath<Factor3Profile, FillPath::Neon>, OnPath<Factor4Profile, FillPath::Neon>>;
+
+// Test names as factor2_AVX512: the program whose profile it is and the path.
+struct CaseName {
+  template <class Case>
+  static std::string GetName(int) {
+    return std::string(profileName<typename Case::Profile>()) + "_" + pathName(Case::path);
+  }
+  template <class P>
+  static const char* profileName() {
+    if constexpr (std::is_same_v<P, Factor1Profile>) {
+      return "factor1";
+    } else if constexpr (std::is_same_v<P, Factor2Profile>) {
+      return "factor2";
+    } else if constexpr (std::is_same_v<P, Factor3Profile>) {
+      return "factor3";
+    } else {
+      return "factor4";
+    }
+  }
+};
+TYPED_TEST_SUITE(FillPathsTest, Cases, CaseName);
 
 TYPED_TEST(FillPathsTest, EveryNumberUpToOneHundredThousand) {
   for (int n = 1; n <= 100000; ++n) {

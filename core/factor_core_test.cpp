@@ -50,21 +50,40 @@ const std::vector<KnownRun> kKnownRuns = {
     {12.5f, 1, {{0, 0}}, 0, {}, {}},
 };
 
-TYPED_TEST(CoreProfileTest, KnownRuns) {
-  for (const FillPath path : testing::runnablePaths()) {
-    for (const KnownRun& k : kKnownRuns) {
-      SCOPED_TRACE(::testing::Message() << "N = " << k.N << ", " << testing::pathName(path));
-      const RunResult r = runCore<TypeParam>(k.N, path);
-      ASSERT_TRUE(r.ok);
-      EXPECT_EQ(r.slotCount, k.slotCount);
-      EXPECT_EQ(r.slots, k.slots);
-      ASSERT_EQ(r.pairs.size(), k.pairCount);
-      if (k.pairCount > 0) {
-        EXPECT_EQ(r.pairs.front(), k.firstPair);
-        EXPECT_EQ(r.pairs.back(), k.lastPair);
-      }
+// Each fill path, forced; a path this machine lacks is skipped with its reason.
+class OnFillPath : public ::testing::TestWithParam<FillPath> {
+ protected:
+  void SetUp() override {
+    if (const std::string reason = testing::missingPathReason(GetParam()); !reason.empty()) {
+      GTEST_SKIP() << reason;
     }
   }
+};
+INSTANTIATE_TEST_SUITE_P(EveryPath, OnFillPath, ::testing::ValuesIn(testing::kFillPaths),
+                         testing::PathParamName());
+
+// The known runs of profile P with the fill on `path`.
+template <class P>
+void expectKnownRuns(FillPath path) {
+  for (const KnownRun& k : kKnownRuns) {
+    SCOPED_TRACE(::testing::Message() << "N = " << k.N << ", " << testing::pathName(path));
+    const RunResult r = runCore<P>(k.N, path);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.slotCount, k.slotCount);
+    EXPECT_EQ(r.slots, k.slots);
+    ASSERT_EQ(r.pairs.size(), k.pairCount);
+    if (k.pairCount > 0) {
+      EXPECT_EQ(r.pairs.front(), k.firstPair);
+      EXPECT_EQ(r.pairs.back(), k.lastPair);
+    }
+  }
+}
+
+TEST_P(OnFillPath, KnownRunsOfEveryProfile) {
+  expectKnownRuns<Factor1Profile>(GetParam());
+  expectKnownRuns<Factor2Profile>(GetParam());
+  expectKnownRuns<Factor3Profile>(GetParam());
+  expectKnownRuns<Factor4Profile>(GetParam());
 }
 
 TYPED_TEST(CoreProfileTest, NineMillionPairsInFull) {
@@ -290,7 +309,7 @@ TEST(WholeTests, AgreeWithTheirRulesForEveryKindOfValue) {
 // The search for quiet divisors on every path: it passes divisors below x
 // whose quotient has a fraction and stops at the first other one, wherever it
 // lies in a vector block; it refuses what is outside its contract.
-TEST(QuietDivisors, StopAtTheFirstDivisorThatIsNotQuiet) {
+TEST_P(OnFillPath, QuietDivisorsStopAtTheFirstDivisorThatIsNotQuiet) {
   struct Case {
     float x;
     float d;
@@ -311,15 +330,14 @@ TEST(QuietDivisors, StopAtTheFirstDivisorThatIsNotQuiet) {
       {101.0f, 2.5f, 0},               // d not whole
   };
   // 1009 * 9901 from 1009 - k: exactly k quiet divisors, the first whole
-  // quotient at every position of the vector blocks and their tails.
-  for (int k = 0; k <= 70; ++k) {
+  // quotient at every position of the vector blocks (up to 64 divisors) and
+  // of their tails.
+  for (int k = 0; k <= 140; ++k) {
     cases.push_back({9990109.0f, static_cast<float>(1009 - k), k});
   }
-  for (const FillPath path : testing::runnablePaths()) {
-    for (const Case& c : cases) {
-      EXPECT_EQ(quietDivisorCount(c.x, c.d, path), c.expected)
-          << "x = " << c.x << ", d = " << c.d << ", " << testing::pathName(path);
-    }
+  for (const Case& c : cases) {
+    EXPECT_EQ(quietDivisorCount(c.x, c.d, GetParam()), c.expected)
+        << "x = " << c.x << ", d = " << c.d;
   }
 }
 
