@@ -11,22 +11,18 @@ set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 
 set(FACTOR_ARM64_SYSROOT /usr/aarch64-linux-gnu)
+# The emulator takes no -L prefix: multiarch's arm64 C library (which the
+# arm64 GoogleTest, libvterm and MPFR bring) puts its dynamic loader in /lib,
+# and a prefix of the cross toolchain's tree would pair that tree's loader
+# with multiarch's libc.so.6 (the loader looks in /lib/aarch64-linux-gnu
+# first): two builds of the C library that must not be mixed (a child process
+# hangs after fork).
 find_program(FACTOR_QEMU_AARCH64 qemu-aarch64 REQUIRED)
-# Where multiarch's arm64 C library is installed (the arm64 GoogleTest, libvterm
-# and MPFR bring it), its dynamic loader stands in /lib and the emulator needs
-# no prefix: a prefix of the cross toolchain's tree would pair that tree's
-# loader with multiarch's libc.so.6 (the loader looks in /lib/aarch64-linux-gnu
-# first), two builds of the C library that must not be mixed (a child
-# process hangs after fork). Only without multiarch's one does the emulator
-# load programs from the cross toolchain's tree.
-if(EXISTS /lib/ld-linux-aarch64.so.1)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${FACTOR_QEMU_AARCH64})
-else()
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${FACTOR_QEMU_AARCH64} -L ${FACTOR_ARM64_SYSROOT})
-endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${FACTOR_QEMU_AARCH64})
 
-# Libraries, headers and CMake packages of the target only; programs (cmake,
-# pkg-config, dpkg) of the host.
+# Libraries, headers and CMake packages from the cross toolchain's tree and
+# from the host's multiarch arm64 directories (CMAKE_LIBRARY_ARCHITECTURE picks
+# /usr/lib/aarch64-linux-gnu); programs (pkg-config, dpkg) of the host.
 set(CMAKE_FIND_ROOT_PATH ${FACTOR_ARM64_SYSROOT})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
@@ -37,7 +33,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
 
-# The Debian package is for arm64; dpkg-shlibdeps cannot read the arm64
-# libraries' symbol files from an amd64 dpkg database reliably, so the
-# dependencies are named (see the top-level CMakeLists.txt).
+# The Debian package is for arm64. dpkg-shlibdeps finds the packages of the
+# arm64 libraries the programs link in dpkg's database, as multiarch installed
+# them, so the dependencies come out as on an arm64 machine.
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)

@@ -302,10 +302,20 @@ void startChangedScreen(Pty& pty, const std::function<void(Console&)>& then) {
   });
 }
 
-// What the child wrote after READY.
+// What the child wrote after READY. A cross build's tests run under a
+// user-mode emulator, which writes a line of its own to the terminal when the
+// child ends by a signal that dumps core: that line is not the child's and is
+// left out.
 std::string afterReady(const Pty& pty) {
   const std::size_t ready = pty.output().find("READY");
-  return ready == std::string::npos ? std::string() : pty.output().substr(ready + 5);
+  std::string after = ready == std::string::npos ? std::string() : pty.output().substr(ready + 5);
+#if defined(FACTOR_TESTS_EMULATED)
+  const std::size_t report = after.rfind("qemu: uncaught target signal ");
+  if (report != std::string::npos && after.ends_with("\r\n")) {
+    after.erase(report);
+  }
+#endif
+  return after;
 }
 
 TEST(OnATerminal, ATerminatingSignalRestoresThenEndsTheProcess) {

@@ -1,7 +1,6 @@
 // Preparing and starting the harness's child processes (see child_process.hpp).
 #include "child_process.hpp"
 
-#include <elf.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,54 +10,18 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <utility>
 
 extern char** environ;
 
-// The emulator of a cross build, its words separated by blanks (see
-// tests/e2e/CMakeLists.txt); empty for a native build.
-#ifndef FACTOR_PROGRAM_EMULATOR
-#define FACTOR_PROGRAM_EMULATOR ""
-#endif
-
 namespace e2e::detail {
 
-const std::vector<std::string>& programPrefix() {
-  static const std::vector<std::string> prefix = [] {
-    std::vector<std::string> words;
-    std::istringstream in(FACTOR_PROGRAM_EMULATOR);
-    for (std::string word; in >> word;) {
-      words.push_back(word);
-    }
-    return words;
-  }();
-  return prefix;
-}
-
-bool startsUnderEmulator(const std::string& path) {
-#if defined(__aarch64__)
-  constexpr unsigned kOwnMachine = EM_AARCH64;
-#elif defined(__x86_64__)
-  constexpr unsigned kOwnMachine = EM_X86_64;
+bool programsRunUnderEmulator() {
+#if defined(FACTOR_PROGRAMS_EMULATED)
+  return true;
 #else
-  constexpr unsigned kOwnMachine = EM_NONE;
+  return false;
 #endif
-  if (programPrefix().empty()) {
-    return false;
-  }
-  // The ELF identification and e_machine, a little-endian 16-bit field.
-  std::array<unsigned char, EI_NIDENT + 4> header{};
-  std::ifstream file(path, std::ios::binary);
-  if (!file.read(reinterpret_cast<char*>(header.data()), header.size())) {
-    return false;
-  }
-  const bool elf = header[EI_MAG0] == ELFMAG0 && header[EI_MAG1] == ELFMAG1 &&
-                   header[EI_MAG2] == ELFMAG2 && header[EI_MAG3] == ELFMAG3;
-  const unsigned machine = header[EI_NIDENT + 2] | header[EI_NIDENT + 3] << 8;
-  return elf && machine == kOwnMachine;
 }
 
 namespace {
@@ -73,10 +36,7 @@ bool setByTheHarness(std::string_view entry) {
 
 ExecImage::ExecImage(std::vector<std::string> argv, const std::optional<std::string>& term,
                      const std::vector<std::string>& extra)
-    : strings_(!argv.empty() && startsUnderEmulator(argv[0]) ? programPrefix()
-                                                             : std::vector<std::string>{}) {
-  strings_.insert(strings_.end(), std::make_move_iterator(argv.begin()),
-                  std::make_move_iterator(argv.end()));
+    : strings_(std::move(argv)) {
   const std::size_t argc = strings_.size();
   for (char** e = environ; *e != nullptr; ++e) {
     if (!setByTheHarness(*e)) {

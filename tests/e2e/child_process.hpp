@@ -13,23 +13,18 @@
 
 namespace e2e::detail {
 
-// The words that stand before a program's path when it is started: the
-// emulator that runs the programs of a cross build (as CMake's
-// CMAKE_CROSSCOMPILING_EMULATOR names it), or none.
-const std::vector<std::string>& programPrefix();
-
-// Whether the program at `path` is started through programPrefix(): a cross
-// build's emulator runs the programs built for the harness's own machine
-// (ELF files of its machine type); the host's tools (a shell) run as they are.
-bool startsUnderEmulator(const std::string& path);
+// Whether the programs under test run under an emulator: in a cross build
+// each test starts a program through a script that runs it under the build's
+// emulator (see tests/e2e/CMakeLists.txt), so the program's process is the
+// emulator's, and what a tracer or the kernel sees of it is the emulator.
+bool programsRunUnderEmulator();
 
 // The argument and environment arrays of one execve, built before the fork.
 class ExecImage {
  public:
-  // Takes argv (after programPrefix() where startsUnderEmulator(argv[0]))
-  // and the test's own environment without its TERM and its locale (LANG, LC_*, LOCPATH: the
-  // program starts in the C locale), then TERM=`term` when it is set, then `extra` ("NAME=value"
-  // each).
+  // Takes argv and the test's own environment without its TERM and its
+  // locale (LANG, LC_*, LOCPATH: the program starts in the C locale), then
+  // TERM=`term` when it is set, then `extra` ("NAME=value" each).
   explicit ExecImage(std::vector<std::string> argv,
                      const std::optional<std::string>& term = "xterm-256color",
                      const std::vector<std::string>& extra = {});

@@ -3,9 +3,14 @@
 # fields and its files against the programs the build has, unpacks it with
 # dpkg into a scratch root, and runs factor2 from there on a redirected
 # number: its bytes and status must be those of the build's own factor2.
-#   check_deb.sh CPACK BUILD_DIR SCRATCH_DIR
+# A cross build names its package's architecture and the emulator that runs
+# its programs here.
+#   check_deb.sh CPACK BUILD_DIR SCRATCH_DIR [ARCHITECTURE [EMULATOR...]]
 set -eu
 cpack=$1 build=$2 scratch=$3
+architecture=${4:-$(dpkg --print-architecture)}
+shift $(($# < 4 ? $# : 4))
+emulator="$*" # its words, split again where it is used
 
 fail() {
   echo "package: $*" >&2
@@ -27,7 +32,7 @@ case $(field Version) in [0-9]*.[0-9]*-[0-9]*) ;; *) fail "Version is '$(field V
 [ "$(field Section)" = math ] || fail "Section is '$(field Section)'"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
-[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] ||
+[ "$(field Architecture)" = "$architecture" ] ||
   fail "Architecture is '$(field Architecture)'"
 depends=$(field Depends)
 # factor3 and factor4 link GNU MPFR for their readers.
@@ -55,7 +60,8 @@ done
 # of input at the key wait (status 0), the screen as CP866 bytes.
 run() {
   status=0
-  printf '12\n' | setsid -w "$1" >"$2" 2>&1 || status=$?
+  # shellcheck disable=SC2086 # the emulator's words
+  printf '12\n' | setsid -w $emulator "$1" >"$2" 2>&1 || status=$?
   echo "$status"
 }
 packaged=$(run "$scratch/root/usr/bin/factor2" "$scratch/packaged.out")
