@@ -52,9 +52,9 @@ struct Options {
   std::string_view refused;  // the argument refused (Refused only)
 };
 
-// Reads the arguments after the program's name in order: none asks for a
-// run; the first `--help` or `--version` met decides, unless an argument
-// that is neither comes before it, which is refused.
+// Reads the arguments after the program's name: none asks for a run;
+// otherwise the first decides (`--help`, `--version`, or else refused) and
+// those after it are not looked at.
 Options readOptions(std::span<const char* const> arguments);
 
 // The usage of a program, CP866 with line feeds.

@@ -23,10 +23,9 @@ TEST(Options, EachArgumentListMakesItsRequest) {
       {{}, Request::Run, ""},
       {{"--help"}, Request::Help, ""},
       {{"--version"}, Request::Version, ""},
-      // The first request met decides; what follows it is not looked at.
+      // The first argument decides; what follows it is not looked at.
       {{"--help", "--version"}, Request::Help, ""},
       {{"--version", "--bogus"}, Request::Version, ""},
-      // An argument before any request is refused, whatever follows it.
       {{"--bogus", "--help"}, Request::Refused, "--bogus"},
       {{"12"}, Request::Refused, "12"},
       {{""}, Request::Refused, ""},
