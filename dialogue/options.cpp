@@ -2,13 +2,13 @@
 // writing them in the locale's character set before the program runs.
 #include "dialogue/options.hpp"
 
-#include <langinfo.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
+
+#include "console/console.hpp"
 
 namespace dialogue {
 namespace {
@@ -50,13 +50,6 @@ bool writeAll(int fd, std::string_view text) {
 // nowhere to be told.
 void writeErrors(std::string_view text) {
   static_cast<void>(writeAll(STDERR_FILENO, text));
-}
-
-// The character set the console speaks to the terminal in this locale; only
-// the character type is taken from the locale, as the console does.
-console::TerminalCharset localeCharset() {
-  std::setlocale(LC_CTYPE, "");
-  return console::TerminalCharset::forCodeset(nl_langinfo(CODESET));
 }
 
 }  // namespace
@@ -126,14 +119,14 @@ void takeOptions(int argc, char** argv, const ProgramText& program) {
     case Options::Request::Run:
       return;
     case Options::Request::Refused:
-      writeErrors(refusalText(program, options.refused, localeCharset()));
+      writeErrors(refusalText(program, options.refused, console::localeCharset()));
       std::exit(2);
     case Options::Request::Help:
     case Options::Request::Version:
       break;
   }
   const std::string text = options.request == Options::Request::Help
-                               ? inCharset(usageText(program), localeCharset())
+                               ? inCharset(usageText(program), console::localeCharset())
                                : versionText(program);
   if (!writeAll(STDOUT_FILENO, text)) {
     const int error = errno;
