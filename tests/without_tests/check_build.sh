@@ -17,7 +17,8 @@ rm -rf "$scratch"
 mkdir -p "$scratch"
 build=$scratch/build
 # A REQUIRED find_package of a hidden package is a configure error, so any
-# GoogleTest need left in the tree fails here.
+# GoogleTest need left in the tree fails here; FACTOR_REQUIRE_E2E=ON, as
+# `make test` passes it, asks for nothing when the tests are off.
 "$cmake" -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$cxx" \
   -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
   -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON -DFACTOR_REQUIRE_E2E=ON \
