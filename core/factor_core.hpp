@@ -33,7 +33,7 @@ namespace core {
 static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<float>::digits == 24,
               "workReal is IEEE 754 binary32");
 static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<double>::digits == 53,
-              "the factor2 bound widens N to IEEE 754 binary64");
+              "the bounds take the square root of N in IEEE 754 binary64");
 static_assert(FLT_EVAL_METHOD == 0, "float expressions are evaluated and rounded as float");
 
 // Why most expressions are computed directly in float: the programs evaluate
