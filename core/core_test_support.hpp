@@ -230,6 +230,24 @@ class FilledTable {
 
   std::optional<int> count() const { return count_; }
 
+  // Whether the fill gave the slot count and the slots of `want`, bit for
+  // bit, and left every other entry of both columns +0, as cleared.
+  bool holdsOnly(const RunResult& want) const {
+    if (count_ != want.slotCount || static_cast<int>(want.slots.size()) != want.slotCount) {
+      return false;
+    }
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    for (int k = table_->firstEntry(); k <= table_->lastEntry(); ++k) {
+      const bool slot = k >= 1 && k <= *count_;
+      const auto [p, e] =
+          slot ? want.slots[static_cast<std::size_t>(k - 1)] : std::pair{0.0f, 0.0f};
+      if (bits(table_->prime(k)) != bits(p) || bits(table_->exponent(k)) != bits(e)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
   // (prime, exponent) of slots 1 to the count; empty without a count.
   std::vector<std::pair<float, float>> slots() const {
     std::vector<std::pair<float, float>> s;

@@ -3,7 +3,7 @@
 // result and every entry of both columns), for every profile: against the
 // fill's steps taken literally for every N from 1 to 100000 and for numbers
 // with a fraction (a few hundred just below 2^23 and just below squares);
-// against the scalar path, itself checked against integer factorisation, for
+// against integer factorisation (the slots, and +0 in every other entry) for
 // every N from 9990000 to 9999999, where the literal steps would take most of
 // the time. Slow: label "slow".
 #include <gtest/gtest.h>
@@ -48,21 +48,15 @@ class FillPathsTest : public ::testing::Test {
     compareWith(N);
   }
 
-  // Fills the whole number n on the scalar path, compares its slots with
-  // integer factorisation, and the path's fill with it.
-  void compareWithScalar(std::int64_t n) {
+  // Fills the whole number n on the path and compares the table with integer
+  // factorisation: the slots bit for bit, every other entry +0.
+  void compareWithIntegers(std::int64_t n) {
     const auto N = static_cast<float>(n);
-    reference_->fill(
-        N, [](float v, FactorTable<P>& t) { return fillFactorTable(v, t, FillPath::Scalar); });
-    const RunResult want = testing::integerRun(n);
-    if (reference_->count() != want.slotCount || reference_->slots() != want.slots) {
-      if (++failures_ <= 5) {
-        ADD_FAILURE() << "N = " << N << ": the scalar path differs from integer factorisation";
-      }
-      return;
-    }
-    if (Case::path != FillPath::Scalar) {
-      compareWith(N);
+    onPath_->fill(N, [](float v, FactorTable<P>& t) { return fillFactorTable(v, t, Case::path); });
+    if (!onPath_->holdsOnly(testing::integerRun(n)) && ++failures_ <= 5) {
+      ADD_FAILURE() << "N = " << N << " on the " << pathName(Case::path) << " path: slot count "
+                    << onPath_->count().value_or(-1)
+                    << ", or an entry differs from integer factorisation";
     }
   }
 
@@ -130,7 +124,7 @@ TYPED_TEST(FillPathsTest, EveryNumberUpToOneHundredThousand) {
 
 TYPED_TEST(FillPathsTest, EveryNumberOfTheTopTenThousand) {
   for (std::int64_t n = 9990000; n <= 9999999; ++n) {
-    this->compareWithScalar(n);
+    this->compareWithIntegers(n);
   }
   EXPECT_EQ(this->failures_, 0);
 }
