@@ -6,7 +6,7 @@ CTEST_ARGS ?=
 E2E_ARGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test deps clean
+.PHONY: all build run test test-arm64 deps clean
 
 all: build
 
@@ -35,6 +35,12 @@ deps:
 test: E2E_ARGS = -DFACTOR_REQUIRE_E2E=ON
 test: deps build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+# The arm64 build (cross compiler, emulator and arm64 libraries installed when
+# missing) tested under the emulator in build-arm64/, its programs compared
+# with the native build's: see tools/test-arm64.
+test-arm64: deps build
+	BUILD=$(BUILD) JOBS=$(JOBS) CMAKE_ARGS="$(CMAKE_ARGS)" CTEST_ARGS="$(CTEST_ARGS)" ./tools/test-arm64
 
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,62 @@
+#!/bin/sh
+# Runs every program of a native build and the same program of a cross build
+# (under its emulator) on each input of INPUTS, redirected and without a
+# controlling terminal: the input line, then "1" (factor1's closing answer,
+# the other programs' key). Each pair must write the same bytes and end with
+# the same status; a run that does not end within a minute fails.
+#   same_output.sh NATIVE_BIN CROSS_BIN INPUTS SCRATCH_DIR [EMULATOR...]
+set -eu
+native=$1 cross=$2 inputs=$3 scratch=$4
+shift 4
+emulator="$*" # its words, split again where it is used
+
+rm -rf "$scratch"
+mkdir -p "$scratch"
+
+# Runs program $2 (with the emulator's words $1 before it) on every input,
+# writing each run's output to $3.N and its statuses, one a line, to $3.status.
+run_all() {
+  n=0
+  grep -v '^#' "$inputs" | while IFS= read -r line; do
+    n=$((n + 1))
+    status=0
+    # shellcheck disable=SC2086 # the emulator's words
+    printf '%s\n1\n' "$line" | timeout 60 setsid -w $1 "$2" >"$3.$n" 2>&1 || status=$?
+    echo "$status"
+  done >"$3.status"
+}
+
+programs=0
+for built in "$native"/factor*; do
+  name=${built##*/}
+  [ -x "$cross/$name" ] || { echo "same output: $cross/$name is missing" >&2; exit 1; }
+  run_all "" "$built" "$scratch/$name.native" &
+  run_all "$emulator" "$cross/$name" "$scratch/$name.cross" &
+  programs=$((programs + 1))
+done
+wait
+[ "$programs" -gt 0 ] || { echo "same output: no program in $native" >&2; exit 1; }
+
+# Compares the runs; the first few that differ are named.
+for built in "$native"/factor*; do
+  name=${built##*/}
+  n=0
+  grep -v '^#' "$inputs" | while IFS= read -r line; do
+    n=$((n + 1))
+    a=$(sed -n "${n}p" "$scratch/$name.native.status")
+    b=$(sed -n "${n}p" "$scratch/$name.cross.status")
+    if [ "$a" = 124 ] || [ "$b" = 124 ]; then
+      echo "$name on '$line': a run did not end"
+    elif [ "$a" != "$b" ]; then
+      echo "$name on '$line': exit status $a natively, $b cross-built"
+    elif ! cmp -s "$scratch/$name.native.$n" "$scratch/$name.cross.$n"; then
+      echo "$name on '$line': other bytes ($scratch/$name.native.$n, $scratch/$name.cross.$n)"
+    fi
+  done
+done >"$scratch/differences"
+runs=$(cat "$scratch"/*.native.status | wc -l)
+differ=$(wc -l <"$scratch/differences")
+same=$((runs - differ))
+head -n 20 "$scratch/differences" >&2
+echo "same output: $same runs alike, $differ differ, of $runs inputs to $programs programs"
+[ "$differ" = 0 ] && [ "$runs" -gt 0 ]
