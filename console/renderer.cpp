@@ -60,18 +60,18 @@ std::string_view colourSequence(Colours colours) {
 }
 
 namespace {
-// Appends the bytes that blank the program's 25 rows and home the cursor: the
-// whole screen, or on a window taller than the program's rows (a scrolling
-// region is set) only the rows from the top to row 25, so the rows below
-// keep what they showed.
-void appendErase(int regionRows, std::string& out) {
-  if (regionRows > 0) {
-    out += kEraseTopRows;
-    out += kHome;
-  } else {
-    out += kHome;
-    out += kEraseScreen;
+// Appends the bytes that blank the program's area, 80 columns of the top
+// `rows` window rows, and home the cursor. Each row is blanked by a count of
+// cells, never to the end of the row or of the screen: a wider or taller
+// window keeps what its cells beyond the 80 x 25 showed, in their own colours.
+// A row below a shorter window's bottom is its bottom row again, so `rows`
+// may exceed the window's.
+void appendErase(int rows, std::string& out) {
+  for (int r = 1; r <= rows; ++r) {
+    out += cursorPositionSequence(r, 1);
+    out += eraseCharactersSequence(ScreenModel::kColumns);
   }
+  out += kHome;
 }
 }  // namespace
 
@@ -87,7 +87,7 @@ void renderClear(ScreenModel& model, WindowLayout& layout, const TerminalType& t
   if (regionRows > 0) {
     out += scrollRegionSequence(regionRows);
   }
-  appendErase(regionRows, out);
+  appendErase(ScreenModel::kRows, out);
   model.clear();
   layout.reset();
 }
@@ -255,11 +255,12 @@ void renderScreen(const ScreenModel& model, WindowLayout& layout, const Terminal
   const int lastRow = ScreenModel::kRows - 1;
   const int total = layout.startOf(lastRow) + layout.folds(lastRow);
   const int cursorLine = layout.startOf(model.row()) + layout.cursorFold(model.column());
-  const int shown = windowRows > 0 ? windowRows : ScreenModel::kRows;
+  const int windowOrAll = windowRows > 0 ? windowRows : ScreenModel::kRows;
+  const int shown = regionRows > 0 ? regionRows : windowOrAll;
   // A window too short for every row shows what its own scrolling left in
   // view: the rows that end with the cursor's.
   const int first = total <= shown ? 0 : std::max(0, cursorLine - (shown - 1));
-  appendErase(regionRows, out);
+  appendErase(std::min(windowOrAll, ScreenModel::kRows), out);
   for (int r = 0; r <= lastRow; ++r) {
     const std::string text = model.rowText(r);
     const int start = layout.startOf(r);
@@ -300,8 +301,7 @@ std::string refreshSequence(const ScreenModel& model, WindowLayout& layout,
     out += scrollRegionSequence(r.regionRows);
   }
   if (r.redraw) {
-    renderScreen(model, layout, type, r.regionRows, r.regionRows > 0 ? r.regionRows : r.windowRows,
-                 out);
+    renderScreen(model, layout, type, r.regionRows, r.windowRows, out);
   }
   if (r.cursorHidden) {
     out += kCursorHide;

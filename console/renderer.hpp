@@ -83,8 +83,9 @@ class WindowLayout {
 std::string_view colourSequence(Colours colours);
 // Appends the bytes that clear the screen in the colours, with a scrolling
 // region of `regionRows` rows when it is above 0 (a window taller than the
-// program's rows, whose rows below the 25 stay untouched), and clears the
-// model; a plain terminal gets no byte.
+// program's rows), and clears the model; a plain terminal gets no byte. Only
+// the 80 x 25 cells are blanked and coloured, each row by a count of cells:
+// a wider or taller window keeps what the cells beyond showed.
 void renderClear(ScreenModel& model, WindowLayout& layout, const TerminalType& type,
                  Colours colours, int regionRows, std::string& out);
 // Appends the bytes that show CP866 writes and applies them to the model. The
@@ -97,12 +98,12 @@ void renderWrite(ScreenModel& model, WindowLayout& layout, const TerminalType& t
 void renderCursorLeft(ScreenModel& model, WindowLayout& layout, const TerminalType& type,
                       std::string& out);
 // Appends the bytes that draw the whole screen anew from the model, folded at
-// the layout's width, and put the cursor where the model has it; under a
-// scrolling region of `regionRows` (a taller window) only the top 25 rows
-// are blanked first. A window of fewer rows than the folded screen needs
-// (`windowRows`: the rows it scrolls, 0 when unknown) gets the rows that end
-// with the cursor's, as its own scrolling would have left them. A plain
-// terminal cannot be drawn anew: it gets no byte.
+// the layout's width, and put the cursor where the model has it, after
+// blanking 80 columns of the window's top 25 rows (fewer on a shorter window)
+// as a clear does. A window of fewer rows than the folded screen needs (its
+// `windowRows`, 0 when unknown, or the scrolling region of `regionRows` of a
+// taller one) gets the rows that end with the cursor's, as its own scrolling
+// would have left them. A plain terminal cannot be drawn anew: it gets no byte.
 void renderScreen(const ScreenModel& model, WindowLayout& layout, const TerminalType& type,
                   int regionRows, int windowRows, std::string& out);
 // Whether the terminal's cursor stands after text in its row (its line, on a
