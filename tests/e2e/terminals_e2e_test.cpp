@@ -5,9 +5,11 @@
 // and factor2's output, redirected, is still exactly its CP866 bytes; factor1
 // still reads a decimal point as one. On a plain terminal (TERM=dumb, or no TERM) every program's
 // dialogue works as always, line editing and a new window size included, and the terminal is given
-// no escape sequence at all.
+// no escape sequence at all. On a window wider and taller than 80 x 25 whose rows were full of text,
+// every program touches only its own 80 x 25 cells.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
@@ -177,6 +179,113 @@ TEST(PlainTerminal, EveryProgramWritesNoEscapeSequence) {
       EXPECT_EQ(s.terminalOutput().find('\x1b'), std::string::npos) << s.terminalOutput();
       EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
     }
+  }
+}
+
+// The text a row of the full window holds: "0123456789..." in `columns` cells.
+std::string digits(int columns) {
+  std::string line;
+  for (int c = 0; c < columns; ++c) {
+    line += static_cast<char>('0' + c % 10);
+  }
+  return line;
+}
+
+// A window wider and taller than the program's screen whose rows were full
+// of text: the command line that fills each of its `rows` rows with
+// digits(columns), homes the cursor and then starts `program` there.
+std::vector<std::string> afterAFullWideScreen(const std::string& program, int rows, int columns) {
+  const std::string line = digits(columns);
+  return {"/bin/sh", "-c",
+          "r=1; while [ $r -le " + std::to_string(rows) + " ]; do printf '\\033[%d;1H%s' $r " +
+              line + "; r=$((r+1)); done; printf '\\033[H'; exec \"$0\"",
+          program};
+}
+
+// The first 80 cells of row r, in UTF-8, trailing blanks kept.
+std::string programsCells(const TerminalSession& s, int row) {
+  std::string cells;
+  for (int c = 0; c < 80; ++c) {
+    cells += s.cell(row, c).text;
+  }
+  return cells;
+}
+
+// Every cell of the window outside the program's 80 x 25 still shows the
+// digit it was filled with, in the terminal's default colours.
+void expectCellsBeyondKept(const TerminalSession& s, int rows, int columns) {
+  for (int r = 0; r < rows; ++r) {
+    for (int c = r < 25 ? 80 : 0; c < columns; ++c) {
+      const Cell cell = s.cell(r, c);
+      ASSERT_EQ(cell.text, digits(c + 1).substr(static_cast<std::size_t>(c)))
+          << "row " << r << ", column " << c << s.dump();
+      ASSERT_TRUE(cell.defaultBackground) << "row " << r << ", column " << c;
+    }
+  }
+}
+
+// On a 120 x 30 window whose rows were full of text, every program touches
+// only its 80 x 25 cells: a clear blanks and colours those and no other (as
+// factor3's light grey on black shows), a redraw after a stop and fg and after
+// the window grew again blanks no other, and factor1, which does not clear,
+// leaves every cell it does not write as it was, its 25 rows included.
+TEST(WideWindow, OnlyTheProgramsCellsAreClearedAndRedrawn) {
+  constexpr int kRows = 30, kColumns = 120;
+  const std::string fill80 = digits(80);
+  for (const PlainRun& run : plainRuns()) {
+    SCOPED_TRACE(run.program);
+    const bool clears = std::string(run.program) != FACTOR1_PATH;
+    SessionOptions options;
+    options.rows = kRows;
+    options.cols = kColumns;
+    TerminalSession s(afterAFullWideScreen(run.program, kRows, kColumns), options);
+    for (std::size_t k = 0; k < run.steps.size(); ++k) {
+      const auto& [awaited, typed] = run.steps[k];
+      ASSERT_TRUE(s.waitForText(awaited)) << s.dump();
+      ASSERT_TRUE(s.waitForRawInput());
+      if (k + 1 == run.steps.size() && clears) {
+        // At the final key wait: the screen drawn anew, twice.
+        ASSERT_TRUE(s.settle());
+        s.sendSignal(SIGTSTP);  // factor3 reads Ctrl-Z as a key
+        ASSERT_EQ(s.waitStopped(), SIGTSTP) << s.dump();
+        s.resume();
+        ASSERT_TRUE(s.waitForRawInput()) << s.dump();
+        ASSERT_TRUE(s.settle()) << s.dump();
+        expectCellsBeyondKept(s, kRows, kColumns);
+        s.resize(kRows + 2, kColumns + 10);
+        ASSERT_TRUE(s.settle()) << s.dump();
+        ASSERT_TRUE(s.waitForText(awaited)) << s.dump();
+      }
+      s.type(typed);
+    }
+    EXPECT_EQ(s.waitExit(), run.status);
+    expectCellsBeyondKept(s, kRows, kColumns);
+    if (clears) {
+      for (int r = 0; r < 25; ++r) {
+        const std::size_t k = static_cast<std::size_t>(r);
+        EXPECT_EQ(trimmed(programsCells(s, r)), k < run.rows.size() ? trimmed(run.rows[k]) : "")
+            << "row " << r << s.dump();
+      }
+    } else {
+      // Each row written starts with its text; the rest is as it was.
+      for (int r = 0; r < 25; ++r) {
+        const std::size_t k = static_cast<std::size_t>(r);
+        const std::string cells = programsCells(s, r);
+        if (k < run.rows.size() && !run.rows[k].empty()) {
+          EXPECT_EQ(cells.substr(0, run.rows[k].size()), run.rows[k]) << "row " << r << s.dump();
+        } else {
+          EXPECT_EQ(cells, fill80) << "row " << r << s.dump();
+        }
+      }
+    }
+    // factor3's colours fill its cells up to the corner of its 80 x 25, and no further.
+    if (std::string(run.program) == FACTOR3_PATH) {
+      for (const auto& [r, c] : {std::pair{0, 79}, std::pair{24, 0}, std::pair{24, 79}}) {
+        EXPECT_EQ(s.cell(r, c).background, 0) << r << ", " << c;
+        EXPECT_EQ(s.cell(r, c).foreground, 7) << r << ", " << c;
+      }
+    }
+    EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
   }
 }
 
