@@ -291,8 +291,8 @@ TEST(Renderer, ResumeOnAShortWindowDrawsTheRowsThatEndWithTheCursor) {
 }
 
 // The known screen of a cell row of every kind, written and drawn anew on a
-// terminal of each single-byte code page: one byte a cell, each letter the
-// page's own, the replacement for what it lacks; the escape sequences and
+// terminal of each single-byte code page, a Latin one among them: one byte a
+// cell, each letter the page's own, the replacement for what it lacks; the escape sequences and
 // the PC's wrap are the same as on a UTF-8 terminal.
 TEST(Renderer, CellsGoOutInTheTerminalsCharacterSet) {
   // "Жёлтый ═ ☺" and a full row after it, as CP866 cells.
@@ -304,7 +304,7 @@ TEST(Renderer, CellsGoOutInTheTerminalsCharacterSet) {
   const Case cases[] = {
       {"KOI8-R", "\xf6\xa3\xcc\xd4\xd9\xca \xa0 ?"}, {"KOI8-U", "\xf6\xa3\xcc\xd4\xd9\xca \xa0 ?"},
       {"CP1251", "\xc6\xb8\xeb\xf2\xfb\xe9 ? ?"},    {"ISO-8859-5", "\xb6\xf1\xdb\xe2\xeb\xd9 ? ?"},
-      {"IBM866", "\x86\xf1\xab\xe2\xeb\xa9 \xcd ?"},
+      {"IBM866", "\x86\xf1\xab\xe2\xeb\xa9 \xcd ?"}, {"ISO-8859-1", "?????? ? ?"},
   };
   for (const Case& c : cases) {
     const terminal::TerminalType type{.charset = TerminalCharset::forCodeset(c.codeset)};

@@ -3,10 +3,11 @@
 // KOI8-R, factor2 and factor4 show the screen of N = 12 with every letter
 // right, one cell each, echo a typed Cyrillic letter and take it as a key,
 // and factor2's output, redirected, is still exactly its CP866 bytes; factor1
-// still reads a decimal point as one. On a plain terminal (TERM=dumb, or no TERM) every program's
-// dialogue works as always, line editing and a new window size included, and the terminal is given
-// no escape sequence at all. On a window wider and taller than 80 x 25 whose rows were full of text,
-// every program touches only its own 80 x 25 cells.
+// still reads a decimal point as one. In a Latin-1 locale on a Latin-1 terminal every program
+// speaks Latin-1, one byte a cell, each Russian letter a "?". On a plain terminal (TERM=dumb, or no
+// TERM) every program's dialogue works as always, line editing and a new window size included, and
+// the terminal is given no escape sequence at all. On a window wider and taller than 80 x 25 whose
+// rows were full of text, every program touches only its own 80 x 25 cells.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -108,6 +109,93 @@ TEST(Koi8rTerminal, RedirectedOutputStaysCp866) {
   EXPECT_EQ(s.capturedOutput(), kRunOf12866);
   expectRows(s, {"12"});
   EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+}
+
+// A text as a Latin-1 terminal shows the console's cells: every character
+// that is not ASCII (here each Russian letter) as "?", one cell each.
+std::string onALatinPage(const std::string& utf8) {
+  std::string shown;
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      shown += c;
+    } else if ((byte & 0xC0) != 0x80) {
+      shown += '?';
+    }
+  }
+  return shown;
+}
+
+// Every program in a Latin-1 locale (made with localedef) on a terminal that
+// speaks Latin-1 is given its page's bytes, one a cell, and no UTF-8: the
+// Russian letters as "?", so the prompt takes its 43 cells and the rows of
+// N = 12 keep their layout; "°", which both pages have, is echoed and erased
+// as one cell (factor3 stores no such character) and taken as a key
+// (factor2 ends with its CP866 code, 0xF8).
+TEST(Latin1Terminal, TheScreenOfTwelveWithEveryRowInItsPlace) {
+  const ScratchLocale locale("en_US", "ISO-8859-1");
+  if (!locale.made()) {
+    GTEST_SKIP() << locale.whyNot();
+  }
+  struct Case {
+    const char* program;
+    std::string typed;  // after "°" was typed and erased
+    std::string last;   // the last text shown before the final key
+    std::string key;
+    std::vector<std::string> rows;
+    int status;
+  };
+  const Case cases[] = {
+      {FACTOR1_PATH,
+       "12\r",
+       kQuestion,
+       "5\r",
+       {"", kPrompt + "12", kWait, kPrimes, "    2. ^    2.         3. ^    1.", kPairs,
+        "    2 *       6.        3 *       4.", kQuestion, "5", "Stop - Program terminated."},
+       0},
+      {FACTOR2_PATH, "12\r", kEnd, "°", completeRun("12", "2 ^ 2     3 ^ 1", "2 * 6     3 * 4"),
+       0xF8},
+      {FACTOR3_PATH, "12\r", kEnd, "°",
+       completeRun("12", " 2  ^ 2        3  ^ 1", " 2  * 6        3  * 4"), 0},
+      {FACTOR4_PATH, "12\r", kEnd, "°", completeRun("12", "2 ^ 2     3 ^ 1", "2 * 6     3 * 4"), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    SessionOptions options;
+    options.encoding = "ISO-8859-1";
+    options.environment = locale.environment();
+    TerminalSession s({c.program}, options);
+    const std::string prompt = onALatinPage(kPrompt);
+    ASSERT_TRUE(s.waitForText(prompt)) << s.dump();
+    ASSERT_TRUE(s.waitForRawInput());
+    const int row = s.cursor().first;
+    EXPECT_EQ(s.cursor(), (std::pair{row, 43}));
+    s.type("°");
+    if (c.program == std::string(FACTOR3_PATH)) {
+      // factor3 stores the codes 32 to 126 only: the key is passed over.
+      ASSERT_TRUE(s.settle());
+      EXPECT_EQ(s.cursor(), (std::pair{row, 43})) << s.dump();
+    } else {
+      ASSERT_TRUE(s.waitForText(prompt + "°")) << s.dump();
+      EXPECT_TRUE(s.waitForCursor(row, 44)) << s.dump();
+    }
+    s.type("\x7f" + c.typed);
+    ASSERT_TRUE(s.waitForText(onALatinPage(c.last))) << s.dump();
+    ASSERT_TRUE(s.waitForRawInput());
+    s.type(c.key);
+    EXPECT_EQ(s.waitExit(), c.status);
+    std::vector<std::string> rows;
+    for (const std::string& r : c.rows) {
+      rows.push_back(onALatinPage(r));
+    }
+    expectRows(s, rows);
+    // Not one byte of UTF-8: past ASCII only the echoed "°" (0xB0).
+    for (const char byte : s.terminalOutput()) {
+      EXPECT_TRUE(static_cast<unsigned char>(byte) < 0x80 || byte == '\xb0')
+          << static_cast<int>(static_cast<unsigned char>(byte));
+    }
+    EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+  }
 }
 
 // One program's run of N = 12 on a plain terminal: the lines typed in turn,
