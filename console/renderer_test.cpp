@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/screen_model.hpp"
+#include "console/testing/doubles.hpp"
 
 namespace console {
 namespace {
@@ -284,7 +285,7 @@ TEST(Renderer, ResumeOnAShortWindowDrawsTheRowsThatEndWithTheCursor) {
   EXPECT_EQ(terminal::refreshSequence(m, layout, kXterm,
                                       terminal::Refresh{.redraw = true, .windowRows = 5}),
             erased(5) + rows + "\x1b[5;1Hab\x1b[5;3H");
-  m.setCursor(1, 0);  // near the top: the top rows are in view
+  console::testing::placeCursor(m, 1, 0);  // near the top: the top rows are in view
   EXPECT_EQ(terminal::refreshSequence(m, layout, kXterm,
                                       terminal::Refresh{.redraw = true, .windowRows = 2}),
             erased(2) + "\x1b[1;1HR0\x1b[2;1HR1\x1b[2;1H");
