@@ -18,6 +18,7 @@ constexpr int kLastColumn = ScreenModel::kColumns - 1;
 
 void WindowLayout::setColumns(int columns) {
   width_ = columns > 0 ? std::min(columns, ScreenModel::kColumns) : ScreenModel::kColumns;
+  wider_ = columns > ScreenModel::kColumns;
 }
 
 void WindowLayout::reset() {
@@ -90,6 +91,7 @@ void renderClear(ScreenModel& model, WindowLayout& layout, const TerminalType& t
   appendErase(ScreenModel::kRows, out);
   model.clear();
   layout.reset();
+  layout.setColours(colours);
 }
 
 namespace {
@@ -119,6 +121,23 @@ void plainLeft(WindowLayout& layout, std::string& out) {
   if (layout.lineColumn() > 0) {
     out += '\b';
     layout.setLineColumn(layout.lineColumn() - 1);
+  }
+}
+
+// Whether a line end that scrolled the model must keep the program's colours
+// off the cells beyond column 80 of a wider window.
+bool colouredScroll(const WindowLayout& layout, bool scrolled) {
+  return scrolled && layout.wider() && layout.colours() != Colours::TerminalDefault;
+}
+
+// After such a line end, sent in the default colours: the program's colours
+// again, and the new row's 80 cells blanked in them, the cursor kept in `column`.
+void colourNewRow(const WindowLayout& layout, int column, std::string& out) {
+  out += colourSequence(layout.colours());
+  out += '\r';
+  out += eraseCharactersSequence(ScreenModel::kColumns);
+  if (column > 0) {
+    out += columnSequence(column + 1);
   }
 }
 
@@ -188,8 +207,14 @@ void renderWrite(ScreenModel& model, WindowLayout& layout, const TerminalType& t
         // Down past the rest of this model row's folds to the same fold of
         // the next. Output post-processing may turn LF into CR LF: harmless
         // only in a window row's column 0.
+        if (colouredScroll(layout, scrolled)) {
+          out += kSgrDefault;
+        }
         for (int k = 0; k < layout.folds(row); ++k) {
           out += column % width == 0 ? std::string_view("\n") : kIndex;
+        }
+        if (colouredScroll(layout, scrolled)) {
+          colourNewRow(layout, column, out);
         }
         if (scrolled) {
           layout.scroll(model.scrollRows());
@@ -210,7 +235,13 @@ void renderWrite(ScreenModel& model, WindowLayout& layout, const TerminalType& t
         type.charset.appendGlyph(out, code);
         layout.reach(row, column);
         if (column == kLastColumn) {
+          if (colouredScroll(layout, scrolled)) {
+            out += kSgrDefault;
+          }
           out += "\r\n";  // the PC's wrap, at once
+          if (colouredScroll(layout, scrolled)) {
+            colourNewRow(layout, 0, out);
+          }
           if (scrolled) {
             layout.scroll(model.scrollRows());
           }
@@ -293,6 +324,7 @@ std::string refreshSequence(const ScreenModel& model, WindowLayout& layout,
   }
   if (r.colours) {
     out += colourSequence(*r.colours);
+    layout.setColours(*r.colours);
   }
   if (r.regionWasSet || r.regionRows > 0) {
     out += kScrollRegionReset;

@@ -48,6 +48,11 @@ class WindowLayout {
   void setColumns(int columns);
   // The width rows are folded at: the window's, at most 80 (no folding).
   int width() const { return width_; }
+  // Whether the window has columns beyond the program's 80.
+  bool wider() const { return wider_; }
+  // The colours the cells are written in, as the last clear or redraw set them.
+  Colours colours() const { return colours_; }
+  void setColours(Colours colours) { colours_ = colours; }
   // The window rows model row `row` takes.
   int folds(int row) const { return folds_[static_cast<std::size_t>(row)]; }
   // Makes every row take one window row (a cleared screen).
@@ -74,6 +79,8 @@ class WindowLayout {
 
  private:
   int width_ = ScreenModel::kColumns;
+  bool wider_ = false;
+  Colours colours_ = Colours::TerminalDefault;
   std::array<int, ScreenModel::kRows> folds_{};
   bool pastEdge_ = false;
   int lineColumn_ = 0;
@@ -91,7 +98,11 @@ void renderClear(ScreenModel& model, WindowLayout& layout, const TerminalType& t
 // Appends the bytes that show CP866 writes and applies them to the model. The
 // terminal's deferred wrap is replaced by the PC's immediate one: after a
 // character in column 79 a CR LF follows at once; a narrower window's fold
-// comes with the next character. A plain terminal's line goes on.
+// comes with the next character. A plain terminal's line goes on. On a wider
+// window a line end that scrolls the program's rows in colours of its own
+// goes out in the terminal's default colours (most terminals fill the new
+// row with the current background across the window's whole width), and the
+// new row's 80 cells are then blanked in the program's colours.
 void renderWrite(ScreenModel& model, WindowLayout& layout, const TerminalType& type,
                  std::string_view cp866, std::string& out);
 // Appends the bytes that move the cursor one column left, as the model does.

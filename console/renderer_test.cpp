@@ -246,6 +246,47 @@ TEST(Renderer, ClearAndRedrawBlankOnlyTheProgramsCells) {
   }
 }
 
+// On a wider window a line end that scrolls the program's rows in colours of
+// its own goes out in the default colours, so that a terminal that fills the
+// new row with the current background does not paint the cells beyond column
+// 80; the new row's 80 cells are then blanked in the program's colours, the
+// cursor kept. In the default colours, on a window of 80 columns or fewer
+// (whose new row is the program's own) and without a scroll, nothing is added.
+TEST(Renderer, AScrollOnAWiderWindowKeepsTheColoursInsideTheProgramsCells) {
+  struct Case {
+    const char* name;
+    int columns;
+    Colours colours;
+    std::string before;  // written after 23 line ends, on factor3's last text row
+    std::string write;
+    std::string bytes;
+  };
+  const std::string x79(79, 'x');
+  const std::string grey = "\x1b[0;37;40m", plain = "\x1b[0m";
+  const std::string ind(terminal::kIndex);
+  const Case cases[] = {
+      {"a line feed in mid-row", 120, Colours::LightGreyOnBlack, "ab", "\n",
+       plain + ind + grey + "\r\x1b[80X\x1b[3G"},
+      {"a line end", 120, Colours::LightGreyOnBlack, "ab", "\r\n",
+       "\r" + plain + "\n" + grey + "\r\x1b[80X"},
+      {"the PC's wrap after column 79", 120, Colours::LightGreyOnBlack, x79, "y",
+       "y" + plain + "\r\n" + grey + "\r\x1b[80X"},
+      {"the default colours", 120, Colours::TerminalDefault, x79, "y", "y\r\n"},
+      {"a window of 80 columns", 80, Colours::LightGreyOnBlack, x79, "y", "y\r\n"},
+      {"no scroll", 120, Colours::LightGreyOnBlack, "ab\b", "\b", "\b"},
+  };
+  for (const Case& c : cases) {
+    ScreenModel m(24);
+    terminal::WindowLayout layout(c.columns);
+    std::string ignored;
+    terminal::renderClear(m, layout, kXterm, c.colours, 24, ignored);
+    terminal::renderWrite(m, layout, kXterm, std::string(23, '\n') + c.before, ignored);
+    std::string out;
+    terminal::renderWrite(m, layout, kXterm, c.write, out);
+    EXPECT_EQ(out, c.bytes) << c.name;
+  }
+}
+
 TEST(Renderer, ResumeRedrawsTheModelsRowsAndCursor) {
   ScreenModel m;
   terminal::WindowLayout layout;

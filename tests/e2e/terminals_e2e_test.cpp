@@ -377,5 +377,40 @@ TEST(WideWindow, OnlyTheProgramsCellsAreClearedAndRedrawn) {
   }
 }
 
+// factor3's long run of N = 9699690 on the full 120 x 30 window scrolls its
+// rows many times: its light grey on black stays in its own 80 x 25 cells,
+// every row scrolled in included, the cells beyond in the terminal's default
+// colours (the terminal moves the text beside those rows with them), and the
+// rows below its 25 keep their text.
+TEST(WideWindow, Factor3ScrollsItsRowsWithoutColouringTheCellsBeyond) {
+  constexpr int kRows = 30, kColumns = 120;
+  SessionOptions options;
+  options.rows = kRows;
+  options.cols = kColumns;
+  TerminalSession s(afterAFullWideScreen(FACTOR3_PATH, kRows, kColumns), options);
+  ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
+  ASSERT_TRUE(s.waitForRawInput());
+  s.type("9699690\r");
+  ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
+  ASSERT_TRUE(s.settle());
+  ASSERT_FALSE(s.showsNow(kPrompt)) << "the rows have not scrolled" << s.dump();
+  for (int r = 0; r < 25; ++r) {
+    for (int c = 0; c < kColumns; ++c) {
+      const Cell cell = s.cell(r, c);
+      if (c < 80) {
+        ASSERT_EQ(cell.background, 0) << "row " << r << ", column " << c << s.dump();
+      } else {
+        ASSERT_TRUE(cell.defaultBackground) << "row " << r << ", column " << c << s.dump();
+      }
+    }
+  }
+  for (int r = 25; r < kRows; ++r) {
+    EXPECT_EQ(s.row(r), digits(kColumns)) << r;
+  }
+  s.type("a");
+  EXPECT_EQ(s.waitExit(), 0);
+  EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+}
+
 }  // namespace
 }  // namespace e2e
