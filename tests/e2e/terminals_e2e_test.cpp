@@ -7,7 +7,8 @@
 // speaks Latin-1, one byte a cell, each Russian letter a "?". On a plain terminal (TERM=dumb, or no
 // TERM) every program's dialogue works as always, line editing and a new window size included, and
 // the terminal is given no escape sequence at all. On a window wider and taller than 80 x 25 whose
-// rows were full of text, every program touches only its own 80 x 25 cells.
+// rows were full of text, every program touches only its own 80 x 25 cells, and factor3's colours
+// stay in them while its rows scroll.
 #include <gtest/gtest.h>
 
 #include <csignal>
