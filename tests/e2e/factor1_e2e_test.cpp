@@ -6,8 +6,7 @@
 // settings must be as before every run. Further tests cover long lists that
 // wrap at 80 columns and scroll, a start in the middle of a row, a wider
 // window, Ctrl-C, Ctrl-Z and fg (the kept line shown again), and runs
-// without any terminal whose exact CP866
-// bytes are compared.
+// without any terminal whose exact CP866 bytes are compared.
 #include <gtest/gtest.h>
 
 #include <algorithm>
