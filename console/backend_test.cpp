@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "console/console.hpp"
 #include "console/renderer.hpp"
@@ -308,8 +310,14 @@ std::string afterReady(const Pty& pty) {
   return ready == std::string::npos ? std::string() : pty.output().substr(ready + 5);
 }
 
+// Every signal whose default action ends a process, sent from outside: the
+// terminal comes back, then the process ends by that very signal.
 TEST(OnATerminal, ATerminatingSignalRestoresThenEndsTheProcess) {
-  for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+  std::vector<int> signals = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,
+                              SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
+                              SIGPWR,  SIGSTKFLT, SIGTRAP, SIGSYS};
+  signals.insert(signals.end(), {SIGRTMIN, SIGRTMIN + 1, SIGRTMAX});
+  for (const int sig : signals) {
     Pty pty;
     startChangedScreen(pty, [](Console& c) { c.readKey(); });
     ASSERT_TRUE(pty.waitFor("READY")) << sig;
@@ -321,6 +329,31 @@ TEST(OnATerminal, ATerminatingSignalRestoresThenEndsTheProcess) {
     EXPECT_EQ(afterReady(pty), kScreenUndone) << sig;
     EXPECT_TRUE(sameSettings(pty.settings(), pty.before())) << sig;
   }
+}
+
+// A signal the process was started to ignore (`trap '' USR1`, nohup's
+// SIGHUP) stays ignored: it neither ends the run nor touches the terminal.
+TEST(OnATerminal, ASignalIgnoredAtTheStartStaysIgnored) {
+  Pty pty;
+  pty.start([] {
+    for (const int sig : {SIGUSR1, SIGALRM, SIGQUIT, SIGRTMIN}) {
+      signal(sig, SIG_IGN);
+    }
+    Console c(direct(InterruptKey::Ordinary));
+    c.write("READY");
+    c.write(keyText(c.readKey()));
+    return 0;
+  });
+  ASSERT_TRUE(pty.waitFor("READY"));
+  for (const int sig : {SIGUSR1, SIGALRM, SIGQUIT, SIGRTMIN}) {
+    kill(pty.pid(), sig);
+  }
+  pty.type("a");
+  ASSERT_TRUE(pty.waitFor("K97,0;"));
+  const int status = pty.wait();
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(sameSettings(pty.settings(), pty.before()));
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -367,6 +400,8 @@ TEST(OnATerminal, ACrashRestoresThenEndsTheProcessByItsSignal) {
       {"raised SIGBUS", SIGBUS, [] { raise(SIGBUS); }},
       {"raised SIGFPE", SIGFPE, [] { raise(SIGFPE); }},
       {"raised SIGILL", SIGILL, [] { raise(SIGILL); }},
+      {"raised SIGTRAP", SIGTRAP, [] { raise(SIGTRAP); }},
+      {"raised SIGSYS", SIGSYS, [] { raise(SIGSYS); }},
       {"write to an unmapped address", SIGSEGV,
        [] { *reinterpret_cast<volatile int*>(unmappedAddress) = 1; }},
       {"stack overflow", SIGSEGV,
@@ -383,7 +418,7 @@ TEST(OnATerminal, ACrashRestoresThenEndsTheProcessByItsSignal) {
     const std::string after = afterReady(pty);
     EXPECT_EQ(after.substr(0, kScreenUndone.size()), kScreenUndone) << crash.name;
     EXPECT_TRUE(sameSettings(pty.settings(), pty.before())) << crash.name;
-    if (kAddressSanitizer && crash.sig != SIGABRT && crash.sig != SIGILL) {
+    if (kAddressSanitizer && (crash.sig == SIGSEGV || crash.sig == SIGBUS || crash.sig == SIGFPE)) {
       EXPECT_NE(after.find("AddressSanitizer"), std::string::npos) << crash.name;
       EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) ||
                   (WIFEXITED(status) && WEXITSTATUS(status) != 0))

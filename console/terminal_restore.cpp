@@ -31,10 +31,18 @@ constexpr int kChangeKinds = 3;
 // Room for the screen bytes of several visible steps (a full screen drawn
 // anew takes about 4 KiB); more than that is written at once.
 constexpr std::size_t kHeldBytes = 16 * 1024;
-constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGPIPE, SIGWINCH};
-constexpr int kHandledCount = sizeof(kHandled) / sizeof(kHandled[0]);
-// The signals of a crash: an assert or std::terminate (SIGABRT), and faults.
-constexpr int kCrashes[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// Besides job control, a closed pipe and a new window size, every signal
+// that ends a process by default and can come from outside (kill, a timer, a
+// resource limit): each restores the terminal and then ends the process by
+// its default action (a core dump for SIGQUIT, SIGXCPU and SIGXFSZ). The
+// real-time signals, which end a process too, are added at run time.
+constexpr int kHandled[] = {SIGINT,  SIGTERM,  SIGHUP,  SIGQUIT, SIGTSTP, SIGCONT,
+                            SIGPIPE, SIGWINCH, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                            SIGPROF, SIGXCPU,  SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
+// The signals of a crash: an assert or std::terminate (SIGABRT), faults, a
+// breakpoint or trace trap (SIGTRAP) and a refused system call (SIGSYS). They
+// come at an instruction, so they are never blocked.
+constexpr int kCrashes[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 constexpr int kCrashCount = sizeof(kCrashes) / sizeof(kCrashes[0]);
 
 // Where the run stands: no run; the terminal as the console set it; given
@@ -67,9 +75,10 @@ struct HandlerState {
   // The pipe by which a handler wakes a key wait.
   int wakeRead = -1;
   int wakeWrite = -1;
-  // The handlers that were in place before the console's.
-  struct sigaction previous[kHandledCount] = {};
-  bool installed[kHandledCount] = {};
+  // The handlers that were in place before the console's; the handled
+  // signals' by signal number, with whether the console's is in place.
+  struct sigaction previous[NSIG] = {};
+  bool installed[NSIG] = {};
   struct sigaction crashPrevious[kCrashCount] = {};
   bool crashInstalled[kCrashCount] = {};
 };
@@ -258,24 +267,35 @@ void onSignal(int sig) {
   errno = saved;
 }
 
+// Calls `each` with every handled signal (not the crash signals): those of
+// kHandled and the real-time ones (handler-safe).
+template <class Each>
+void forEachHandled(Each each) {
+  for (int sig : kHandled) {
+    each(sig);
+  }
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
+    each(sig);
+  }
+}
+
 // The set of the handled signals (not the crash signals).
 sigset_t handledSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : kHandled) {
-    sigaddset(&set, sig);
-  }
+  forEachHandled([&set](int sig) { sigaddset(&set, sig); });
   return set;
 }
 
-// Installs the handler of kHandled[index] (SIGPIPE: ignored, so that a closed
-// output shows as EPIPE), with every handled signal blocked while it runs.
-void installHandler(int index) {
+// Installs the handler of a handled signal (SIGPIPE: ignored, so that a
+// closed output shows as EPIPE), with every handled signal blocked while it
+// runs.
+void installHandler(int sig) {
   struct sigaction action {};
-  action.sa_handler = kHandled[index] == SIGPIPE ? SIG_IGN : onSignal;
+  action.sa_handler = sig == SIGPIPE ? SIG_IGN : onSignal;
   action.sa_mask = handledSet();
   action.sa_flags = 0;
-  sigaction(kHandled[index], &action, nullptr);
+  sigaction(sig, &action, nullptr);
 }
 
 // Hands a crash signal to the handler that was in place before the console's
@@ -346,11 +366,7 @@ void onStop(int sig) {
   restoreNow(false);
   raiseByDefault(sig);
   // Continued (fg): SIGTSTP is blocked again when this handler returns.
-  for (int i = 0; i < kHandledCount; ++i) {
-    if (kHandled[i] == sig) {
-      installHandler(i);
-    }
-  }
+  installHandler(sig);
   reapplyNow();
 }
 
@@ -389,15 +405,15 @@ void startRestore(int screenFd, bool breakMode, const char* name) {
     handlerState.wakeRead = wakePipe[0];
     handlerState.wakeWrite = wakePipe[1];
   }
-  for (int i = 0; i < kHandledCount; ++i) {
-    sigaction(kHandled[i], nullptr, &handlerState.previous[i]);
+  forEachHandled([](int sig) {
+    sigaction(sig, nullptr, &handlerState.previous[sig]);
     // A signal the process was started to ignore stays ignored.
-    handlerState.installed[i] =
-        handlerState.previous[i].sa_handler != SIG_IGN || kHandled[i] == SIGPIPE;
-    if (handlerState.installed[i]) {
-      installHandler(i);
+    handlerState.installed[sig] =
+        handlerState.previous[sig].sa_handler != SIG_IGN || sig == SIGPIPE;
+    if (handlerState.installed[sig]) {
+      installHandler(sig);
     }
-  }
+  });
   installCrashHandlers();
   static const bool registered = std::atexit(restoreAtExit) == 0;
   (void)registered;
@@ -406,11 +422,11 @@ void startRestore(int screenFd, bool breakMode, const char* name) {
 void stopRestore() {
   SignalBlock block;
   restoreNow(true);
-  for (int i = 0; i < kHandledCount; ++i) {
-    if (handlerState.installed[i]) {
-      sigaction(kHandled[i], &handlerState.previous[i], nullptr);
+  forEachHandled([](int sig) {
+    if (handlerState.installed[sig]) {
+      sigaction(sig, &handlerState.previous[sig], nullptr);
     }
-  }
+  });
   for (int i = 0; i < kCrashCount; ++i) {
     if (handlerState.crashInstalled[i]) {
       sigaction(kCrashes[i], &handlerState.crashPrevious[i], nullptr);

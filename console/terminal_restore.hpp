@@ -7,10 +7,14 @@
 // the output. The handlers only set flags or restore: they write the held
 // bytes and the undo sequences with write(2) and call tcsetattr, all safe in
 // a handler; they never draw or allocate. Every way out of the process goes
-// through `restoreNow`: a normal end (the Backend's destructor, exit()), the
-// terminating signals and the crashes (SIGABRT, SIGSEGV, SIGBUS, SIGFPE,
-// SIGILL: restore, then re-raise with the default action), a lost terminal
-// and a failed write.
+// through `restoreNow`: a normal end (the Backend's destructor, exit()), every
+// signal whose default action ends the process (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+// SIGIO, SIGPWR, SIGSTKFLT, the real-time signals) and the crashes (SIGABRT,
+// SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS): restore, then re-raise
+// with the default action, so the status and a core dump are the signal's
+// own; a lost terminal and a failed write. A signal the process was started
+// to ignore stays ignored.
 #pragma once
 
 #include <sys/types.h>
