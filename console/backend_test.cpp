@@ -595,6 +595,7 @@ TEST(OnATerminal, ALineTypedBetweenReadsIsEchoedWhenItIsRead) {
     c.write("> ");
     const LineRead first = c.readLine();
     c.write("[" + first.bytes + "]");
+    c.flush();  // the wait below is the test's own, not the console's
     pollfd in{0, POLLIN, 0};
     poll(&in, 1, -1);  // a whole line waits
     const LineRead second = c.readLine();
@@ -836,6 +837,7 @@ TEST(WithoutATerminal, AClosedStandardInputGivesNoKey) {
     Console c(direct(InterruptKey::Break));
     const bool none = c.readKey() == std::nullopt && c.keysEnded();
     c.write(none ? "none" : "key");
+    c.flush();
     _exit(0);
   }
   close(out[1]);
