@@ -54,6 +54,7 @@ int main() {
 
   // 5. The wait line stays on the screen while the core computes.
   out(report::kWaitLine);
+  screen.flush();
 
   // 6. Clear the table, take the bound S, fill the table.
   core::clearFactorTable(table);

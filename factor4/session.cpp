@@ -30,6 +30,10 @@ void Session::lineEnd() {
   actOnBreak();
 }
 
+void Session::flush() {
+  console_.flush();
+}
+
 void Session::cursorLeft() {
   console_.cursorLeft();
   actOnBreak();
