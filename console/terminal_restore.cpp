@@ -137,12 +137,14 @@ std::string_view undoText(sig_atomic_t change) {
   return {};
 }
 
-// Writes the held bytes (handler-safe). A suspension leaves bytes that
-// normal code is writing to it, to go on after the resume; the end of the
-// run writes them from the first one not known to be out, so a write that
-// the signal cut short may show its part twice rather than lose it.
-void writeHeldQuietly(bool final) {
-  if (!final && handlerState.showing) {
+// Writes the held bytes (handler-safe), unless normal code is writing them:
+// how much of its write went out cannot be known here (the signal may come
+// as the write returns), and the screen must not show its last bytes twice.
+// A suspension leaves them for normal code to go on with after the resume;
+// a signal that ends the process drops what was not out yet, as the end of
+// any process drops the output it still held.
+void writeHeldQuietly() {
+  if (handlerState.showing) {
     return;
   }
   const sig_atomic_t start = handlerState.heldStart;
@@ -166,7 +168,7 @@ void restoreNow(bool final) {
   }
   // Marked first: a crash during the restore finds it under way.
   handlerState.phase = final ? kFinished : kGivenBack;
-  writeHeldQuietly(final);
+  writeHeldQuietly();
   char undo[64];
   std::size_t length = 0;
   const auto add = [&undo, &length](std::string_view text) {

@@ -181,17 +181,20 @@ TEST(FailedOutputOnATerminal, Factor4WithoutStandardOutputRunsToItsEnd) {
   EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
 }
 
-// One of the four programs, with what its final wait shows.
+// One of the four programs, with the rows it shows during the search of
+// 9999991 and what its final wait shows.
 struct Program {
   const char* name;
   const char* path;
+  std::vector<std::string> searchRows;
   std::string finalWait;
 };
 
-const Program kPrograms[] = {{"factor1", FACTOR1_PATH, "Введите любую цифру..."},
-                             {"factor2", FACTOR2_PATH, kEnd},
-                             {"factor3", FACTOR3_PATH, kEnd},
-                             {"factor4", FACTOR4_PATH, kEnd}};
+const Program kPrograms[] = {
+    {"factor1", FACTOR1_PATH, {"", kPrompt + "9999991", kWait}, "Введите любую цифру..."},
+    {"factor2", FACTOR2_PATH, {kPrompt + "9999991", kWait}, kEnd},
+    {"factor3", FACTOR3_PATH, {kPrompt + "9999991", kWait}, kEnd},
+    {"factor4", FACTOR4_PATH, {kPrompt + "9999991", kWait}, kEnd}};
 
 // Where in the dialogue the signal comes.
 enum class When { AtThePrompt, DuringTheSearch, AtTheFinalWait };
@@ -277,8 +280,8 @@ class SignalOnATerminal : public ::testing::TestWithParam<EndingSignal> {};
 // is 255), and the terminal is as before: its settings, the cursor shown,
 // the whole window scrolling, the default colours. During the search the
 // program is held from outside at the write that showed the wait line, the
-// signal is sent, and it comes as the program goes on, so the prime heading
-// is never written.
+// signal is sent, and it comes as the program goes on: the screen keeps the
+// rows shown so far, each once, and the prime heading is never written.
 TEST_P(SignalOnATerminal, EndsTheRunWithTheTerminalRestored) {
   const EndingSignal& c = GetParam();
   if (c.when == When::DuringTheSearch) {
@@ -307,7 +310,7 @@ TEST_P(SignalOnATerminal, EndsTheRunWithTheTerminalRestored) {
     EXPECT_EQ(s.terminatingSignal(), c.sig);
   }
   if (c.when == When::DuringTheSearch) {
-    EXPECT_FALSE(s.showsNow(expected::kPrimes)) << s.dump();
+    expected::expectRows(s, c.program.searchRows);
   }
   EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
   EXPECT_TRUE(s.cursorVisible());
