@@ -130,6 +130,10 @@ std::uint8_t keypadCode(std::uint8_t finalByte) {
   switch (finalByte) {
     case 'M':
       return kEnter;
+    case 'I':
+      return '\t';
+    case ' ':
+      return ' ';
     case 'X':
       return '=';
     case 'j':
@@ -328,6 +332,15 @@ void KeyDecoder::csi(std::uint8_t byte, Clock::time_point now) {
   }
   if (byte == '[' && sequence_.empty()) {
     state_ = State::LinuxFKey;
+  } else if (byte == '$' && !sequence_.empty() &&
+             sequence_.find_first_not_of("0123456789") == std::string::npos) {
+    // rxvt's Shift with "ESC [ n ~" ends in "$", which elsewhere is an
+    // intermediate byte (as in a report "ESC [ 1 ; 2 $ y").
+    state_ = State::Ground;
+    if (!sequenceTooLong_) {
+      finishCsi(byte);
+    }
+    sequence_.clear();
   } else if (byte >= 0x20 && byte <= 0x3F) {
     if (sequence_.size() < kMaxSequence) {
       sequence_.push_back(static_cast<char>(byte));
