@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -135,6 +136,23 @@ class Pty {
       readSome(10);
     }
     return true;
+  }
+
+  // Waits until the child sleeps (state S in /proc), reading its output: after
+  // output it has shown, it then waits for a key, done with every write.
+  bool waitAsleep() {
+    const auto end = Clock::now() + kDeadline;
+    const std::string path = "/proc/" + std::to_string(pid_) + "/stat";
+    while (Clock::now() < end) {
+      std::ifstream stat(path);
+      std::string pid, name, state;
+      // The name stands in parentheses, without blanks for these children.
+      if (stat >> pid >> name >> state && state == "S") {
+        return true;
+      }
+      readSome(1);
+    }
+    return false;
   }
 
   // Waits for the child's end, reading its output; its wait status, or -1.
@@ -321,6 +339,8 @@ TEST(OnATerminal, ATerminatingSignalRestoresThenEndsTheProcess) {
     Pty pty;
     startChangedScreen(pty, [](Console& c) { c.readKey(); });
     ASSERT_TRUE(pty.waitFor("READY")) << sig;
+    // In its key wait, not between a write and noting it done.
+    ASSERT_TRUE(pty.waitAsleep()) << sig;
     EXPECT_EQ(pty.settings().c_lflag & ISIG, 0u) << "Ctrl-C is an ordinary key";
     kill(pty.pid(), sig);
     const int status = pty.wait();

@@ -7,7 +7,11 @@
 // (TERM=dumb) is sent no escape sequence, so a clear, the colours, the
 // cursor's visibility and a redraw give it nothing. A suspension or a new
 // window size is acted on at the next console operation, or at once while
-// the console waits for keys.
+// the console waits for keys. After a suspension a screen the program owns
+// (it cleared it) is drawn anew; on one it does not own, and on a plain
+// terminal, the rows of the line being read (else the cursor's row) are
+// written again on a fresh row, as a shell's line editor does, so that what
+// the user sees is what will be read.
 // Without a terminal the program's CP866 bytes go out unchanged and nothing
 // else is written.
 #include "console/console.hpp"
@@ -139,8 +143,15 @@ struct Console::Impl {
     if (echo) {
       echo->newWindow();
     }
-    if (!backend.screen().renders || backend.terminalType().plain) {
-      return;  // a plain terminal cannot be drawn anew, nor has it settings to set again
+    if (!backend.screen().renders) {
+      return;
+    }
+    if (backend.terminalType().plain) {
+      // It cannot be drawn anew, nor has it settings to set again.
+      if (resumed) {
+        writeRowsAgain();
+      }
+      return;
     }
     const int windowRows = backend.windowRows();
     layout.setColumns(backend.windowColumns());
@@ -160,6 +171,25 @@ struct Console::Impl {
     }
     const std::string bytes =
         terminal::refreshSequence(model, layout, backend.terminalType(), refresh);
+    noteRow();
+    if (!bytes.empty()) {
+      backend.write(backend.screen(), bytes);
+    }
+    if (resumed && !cleared) {
+      writeRowsAgain();
+    }
+  }
+
+  // Writes the rows of the line being read (else the cursor's row) again on
+  // the terminal's current row.
+  void writeRowsAgain() {
+    int fromRow = model.row();
+    if (lineStart) {
+      const long scrolled = model.scrollCount() - lineStart->scrolls;
+      fromRow = static_cast<int>(std::max(0L, lineStart->row - scrolled));
+    }
+    std::string bytes;
+    terminal::renderRowsAgain(model, layout, backend.terminalType(), fromRow, bytes);
     noteRow();
     if (!bytes.empty()) {
       backend.write(backend.screen(), bytes);
@@ -247,6 +277,7 @@ struct Console::Impl {
       target = &*echo;
     }
     lineMode.clear();
+    lineStart = LineStart{model.row(), model.scrollCount()};
     for (;;) {
       const std::optional<PcKey> key = nextKey(std::nullopt);
       if (!key) {
@@ -275,6 +306,13 @@ struct Console::Impl {
   std::optional<TerminalEcho> echo;
   Colours colours = Colours::TerminalDefault;
   bool cleared = false;
+  // Where the line being read began on the screen (its row, and the scrolls
+  // so far, which move it up), while a line is read.
+  struct LineStart {
+    long row;
+    long scrolls;
+  };
+  std::optional<LineStart> lineStart;
   int regionRows = 0;
   bool cursorHidden = false;
   bool keysEnded = false;
@@ -369,7 +407,9 @@ LineRead Console::readLine() {
   Impl& m = *impl_;
   m.refreshIfNeeded();
   if (m.backend.linesFromTerminal()) {
-    return m.editLine(*this);
+    LineRead line = m.editLine(*this);
+    m.lineStart.reset();
+    return line;
   }
   return m.input.readLine(kLineBytesKept);
 }

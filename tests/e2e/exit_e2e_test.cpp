@@ -194,7 +194,7 @@ const Program kPrograms[] = {{"factor1", FACTOR1_PATH, "Введите любу�
                              {"factor4", FACTOR4_PATH, kEnd}};
 
 // Where in the dialogue the signal comes.
-enum class When { AtThePrompt, AtTheFinalWait };
+enum class When { AtThePrompt, DuringTheSearch, AtTheFinalWait };
 
 struct EndingSignal {
   Program program;
@@ -206,7 +206,9 @@ struct EndingSignal {
 // Names a case in failure messages.
 void PrintTo(const EndingSignal& c, std::ostream* os) {
   *os << c.program.name << ", SIG" << c.sigName
-      << (c.when == When::AtThePrompt ? " at the prompt" : " at the final wait");
+      << (c.when == When::AtThePrompt       ? " at the prompt"
+          : c.when == When::DuringTheSearch ? " during the search"
+                                            : " at the final wait");
 }
 
 // Every signal whose default action ends a process and that can come from
@@ -224,14 +226,15 @@ std::vector<NamedSignal> endingSignals() {
           {SIGRTMIN, "RTMIN"}, {SIGRTMAX, "RTMAX"}};
 }
 
-// Every ending signal at the prompt of every program; SIGUSR1 also at the
-// final wait.
+// Every ending signal at the prompt of every program; SIGUSR1 also during
+// the search and at the final wait.
 std::vector<EndingSignal> endingSignalCases() {
   std::vector<EndingSignal> cases;
   for (const Program& program : kPrograms) {
     for (const NamedSignal& s : endingSignals()) {
       cases.push_back({program, s.sig, s.name, When::AtThePrompt});
     }
+    cases.push_back({program, SIGUSR1, "USR1", When::DuringTheSearch});
     cases.push_back({program, SIGUSR1, "USR1", When::AtTheFinalWait});
   }
   return cases;
@@ -272,19 +275,39 @@ class SignalOnATerminal : public ::testing::TestWithParam<EndingSignal> {};
 // The signal ends the run with its own status (128 + n, by that very signal
 // as the wait status says; factor4 takes SIGINT as Ctrl-Break, whose status
 // is 255), and the terminal is as before: its settings, the cursor shown,
-// the whole window scrolling, the default colours.
+// the whole window scrolling, the default colours. During the search the
+// program is held from outside at the write that showed the wait line, the
+// signal is sent, and it comes as the program goes on, so the prime heading
+// is never written.
 TEST_P(SignalOnATerminal, EndsTheRunWithTheTerminalRestored) {
   const EndingSignal& c = GetParam();
+  if (c.when == When::DuringTheSearch) {
+    E2E_SKIP_UNLESS_PROGRAMS_CAN_BE_HELD();
+  }
   TerminalSession s(startedWithoutCore(c.program.path), tallWindow());
   toThePrompt(s);
-  if (c.when == When::AtTheFinalWait) {
-    toTheFinalWait(s, c.program);
+  switch (c.when) {
+    case When::AtThePrompt:
+      s.sendSignal(c.sig);
+      break;
+    case When::DuringTheSearch:
+      ASSERT_TRUE(s.typeAndHoldOnceShown("9999991\r", kWait, TerminalSession::HoldAt::TheWrite))
+          << s.dump();
+      s.sendSignal(c.sig);
+      s.letGo();
+      break;
+    case When::AtTheFinalWait:
+      toTheFinalWait(s, c.program);
+      s.sendSignal(c.sig);
+      break;
   }
-  s.sendSignal(c.sig);
   const bool isBreak = std::string(c.program.name) == "factor4" && c.sig == SIGINT;
   EXPECT_EQ(s.waitExit(), isBreak ? 255 : 128 + c.sig) << s.dump();
   if (!isBreak) {
     EXPECT_EQ(s.terminatingSignal(), c.sig);
+  }
+  if (c.when == When::DuringTheSearch) {
+    EXPECT_FALSE(s.showsNow(expected::kPrimes)) << s.dump();
   }
   EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
   EXPECT_TRUE(s.cursorVisible());

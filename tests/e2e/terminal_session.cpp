@@ -14,12 +14,14 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -405,6 +407,17 @@ void TerminalSession::release() {
   if (program_ > 0 && phase_ != Phase::Ended) {
     kill(-program_, SIGKILL);
   }
+  if (traced_) {
+    // A traced program's end reaches its parent, the shell, only once the
+    // tracer has taken it.
+    int status = 0;
+    while (waitpid(program_, &status, __WALL) >= 0 || errno == EINTR) {
+      if (WIFEXITED(status) || WIFSIGNALED(status)) {
+        break;
+      }
+    }
+    traced_ = false;
+  }
   closeFd(commands_);  // a shell waiting for `resume` ends the job
   if (shell_ > 0) {
     while (waitpid(shell_, nullptr, 0) < 0 && errno == EINTR) {
@@ -653,6 +666,15 @@ void TerminalSession::type(std::string_view bytes) {
     }
     pump(std::min(left, Millis{10}));
   }
+  if (traced_) {
+    // The kernel hands typed bytes to the line discipline in a worker; a poll
+    // of the terminal's own side with nothing to read yet waits for that
+    // worker, so a held program finds the keys (and the signals they make)
+    // already there when it goes on.
+    pollfd fd{slave_, POLLIN, 0};
+    while (poll(&fd, 1, 0) < 0 && errno == EINTR) {
+    }
+  }
 }
 
 void TerminalSession::press(VTermKey key, VTermModifier modifiers) {
@@ -833,6 +855,164 @@ void TerminalSession::resume() {
     fail("resume");
   }
   phase_ = Phase::Running;
+}
+
+namespace {
+// Whether a ptrace stop is the tracee's job-control stop (a group-stop, which
+// PTRACE_SEIZE reports as PTRACE_EVENT_STOP with the stopping signal).
+bool groupStop(int status) {
+  const int signal = WSTOPSIG(status);
+  return status >> 16 == PTRACE_EVENT_STOP &&
+         (signal == SIGSTOP || signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU);
+}
+
+// Waits for a traced process's next report, retrying on EINTR.
+int waitTraced(pid_t pid, int options, int& status) {
+  int r;
+  do {
+    r = waitpid(pid, &status, options | __WALL);
+  } while (r < 0 && errno == EINTR);
+  return r;
+}
+}  // namespace
+
+std::optional<std::string> TerminalSession::whyProgramsCannotBeHeld() {
+  static const std::optional<std::string> why = []() -> std::optional<std::string> {
+    const pid_t child = fork();
+    if (child < 0) {
+      return std::string("fork: ") + std::strerror(errno);
+    }
+    if (child == 0) {
+      for (;;) {
+        pause();
+      }
+    }
+    std::optional<std::string> reason;
+    int status = 0;
+    if (ptrace(PTRACE_SEIZE, child, nullptr, nullptr) != 0) {
+      reason = std::string("ptrace(PTRACE_SEIZE) of a child fails: ") + std::strerror(errno);
+    } else if (ptrace(PTRACE_INTERRUPT, child, nullptr, nullptr) != 0) {
+      reason = std::string("ptrace(PTRACE_INTERRUPT) of a child fails: ") + std::strerror(errno);
+    } else if (waitTraced(child, 0, status) != child || !WIFSTOPPED(status)) {
+      reason = "a traced child does not stop when interrupted";
+    }
+    kill(child, SIGKILL);
+    while (waitpid(child, &status, __WALL) < 0 && errno == EINTR) {
+    }
+    return reason;
+  }();
+  return why;
+}
+
+void TerminalSession::traceOn(int signal) {
+  if (ptrace(PTRACE_SYSCALL, program_, nullptr, reinterpret_cast<void*>(std::intptr_t{signal})) !=
+      0) {
+    fail("ptrace(PTRACE_SYSCALL)");
+  }
+}
+
+bool TerminalSession::typeAndHoldOnceShown(std::string_view keys, std::string_view utf8,
+                                           HoldAt where, Millis timeout) {
+  if (traced_ || phase_ != Phase::Running) {
+    throw std::logic_error("typeAndHoldOnceShown: the program is held, stopped or ended");
+  }
+  if (showsNow(utf8)) {
+    throw std::logic_error("typeAndHoldOnceShown: the text is on the screen already");
+  }
+  if (ptrace(PTRACE_SEIZE, program_, nullptr,
+             reinterpret_cast<void*>(std::intptr_t{PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL})) !=
+      0) {
+    fail("ptrace(PTRACE_SEIZE) of the program");
+  }
+  traced_ = true;
+  if (ptrace(PTRACE_INTERRUPT, program_, nullptr, nullptr) != 0) {
+    fail("ptrace(PTRACE_INTERRUPT)");
+  }
+  // Each ptrace stop, until the program is held: a system call's entry or
+  // exit (looked at), the interrupt's own stop (gone on from), a signal about
+  // to be delivered (passed on), the program's job-control stop or end (the
+  // text did not come).
+  bool keysTyped = false;
+  bool shown = false;
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    const int r = waitTraced(program_, WNOHANG, status);
+    if (r < 0) {
+      fail("waitpid of the traced program");
+    }
+    if (r == 0) {
+      if (Clock::now() >= deadline) {
+        untrace(true);
+        return false;
+      }
+      pump(Millis{1});  // keeps the terminal drained, so no write of the program blocks
+      continue;
+    }
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      traced_ = false;  // the shell now reaps it and reports its end
+      return false;
+    }
+    if (groupStop(status)) {
+      untrace(false);  // stays stopped, as it would untraced; the shell reports the stop
+      return false;
+    }
+    const int signal = WSTOPSIG(status);
+    if (signal == (SIGTRAP | 0x80)) {
+      if (shown) {
+        __ptrace_syscall_info info{};
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, program_, reinterpret_cast<void*>(sizeof info),
+                   &info) <= 0) {
+          fail("ptrace(PTRACE_GET_SYSCALL_INFO)");
+        }
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+          return true;
+        }
+      } else if (keysTyped) {
+        drainTerminal();  // a read of the master takes in all the program wrote so far
+        shown = waitForText(utf8, Millis{0});
+        if (shown && where == HoldAt::TheWrite) {
+          return true;
+        }
+      }
+      traceOn(0);
+    } else if (status >> 16 == PTRACE_EVENT_STOP) {
+      traceOn(0);
+    } else {
+      traceOn(signal);
+    }
+    if (!keysTyped) {
+      keysTyped = true;  // typed only once the program is traced, so no output is missed
+      type(keys);
+    }
+  }
+}
+
+void TerminalSession::letGo() {
+  if (!traced_) {
+    throw std::logic_error("letGo: the program is not held");
+  }
+  if (ptrace(PTRACE_DETACH, program_, nullptr, nullptr) != 0) {
+    fail("ptrace(PTRACE_DETACH)");
+  }
+  traced_ = false;
+}
+
+void TerminalSession::untrace(bool running) {
+  // PTRACE_DETACH needs a ptrace stop; a running program is interrupted first.
+  int signal = 0;
+  if (running && ptrace(PTRACE_INTERRUPT, program_, nullptr, nullptr) == 0) {
+    int status = 0;
+    if (waitTraced(program_, 0, status) < 0 || WIFEXITED(status) || WIFSIGNALED(status)) {
+      traced_ = false;
+      return;
+    }
+    if (status >> 16 == 0 && WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      signal = WSTOPSIG(status);  // a signal about to be delivered: handed back
+    }
+  }
+  ptrace(PTRACE_DETACH, program_, nullptr, reinterpret_cast<void*>(std::intptr_t{signal}));
+  traced_ = false;
 }
 
 termios TerminalSession::current() const {

@@ -293,6 +293,42 @@ TEST(TerminalSessionTest, TermAndEnvironmentAsTheTestNamesThem) {
   }
 }
 
+// A program held between two writes shows the first and not the second, at
+// either place of holding, and keys typed meanwhile wait for it; let go, it
+// goes on as before.
+TEST(TerminalSessionTest, HoldsAProgramOnceATextIsShown) {
+  E2E_SKIP_UNLESS_PROGRAMS_CAN_BE_HELD();
+  for (const auto where :
+       {TerminalSession::HoldAt::TheWrite, TerminalSession::HoldAt::NextSystemCall}) {
+    SCOPED_TRACE(where == TerminalSession::HoldAt::TheWrite ? "at the write" : "at the next call");
+    TerminalSession s(shell("stty -echo; printf 'go\\n'; read a; printf 'one\\n'; printf 'two\\n'; "
+                            "read b; printf '%s\\n' \"$b\""),
+                      SessionOptions{});
+    ASSERT_TRUE(s.waitForText("go")) << s.dump();
+    ASSERT_TRUE(s.typeAndHoldOnceShown("\r", "one", where)) << s.dump();
+    EXPECT_TRUE(s.held());
+    s.type("typed ahead\r");
+    EXPECT_FALSE(s.showsNow("two")) << s.dump();
+    s.letGo();
+    EXPECT_FALSE(s.held());
+    EXPECT_EQ(s.waitExit(), 0) << s.dump();
+    EXPECT_EQ(s.rows()[3], "typed ahead") << s.dump();
+  }
+}
+
+// A signal that reaches a traced program before it is held is passed on: the
+// shell's trap runs and writes the awaited text; a lost signal never would.
+TEST(TerminalSessionTest, SignalsReachAProgramWhileItIsTraced) {
+  E2E_SKIP_UNLESS_PROGRAMS_CAN_BE_HELD();
+  TerminalSession s(shell("trap 'printf \"caught\\n\"; exit 3' INT; printf 'ready\\n'; "
+                          "while :; do sleep 0.01; done"),
+                    SessionOptions{});
+  ASSERT_TRUE(s.waitForText("ready")) << s.dump();
+  ASSERT_TRUE(s.typeAndHoldOnceShown("\x03", "caught")) << s.dump();
+  s.letGo();
+  EXPECT_EQ(s.waitExit(), 3) << s.dump();
+}
+
 TEST(RedirectedRunTest, CapturesBytesWithoutAControllingTerminal) {
   const std::string input = "ab\r\n\x80\xff";
   const RedirectedResult r = runRedirected(
