@@ -15,7 +15,7 @@ namespace {
 // An input handed over in reads of at most `chunk` bytes.
 RedirectedInput::Read feed(std::string input, std::size_t chunk) {
   return [input = std::move(input), chunk, at = std::size_t{0}](char* buffer,
-                                                                 std::size_t size) mutable {
+                                                                std::size_t size) mutable {
     const std::size_t n = std::min({chunk, size, input.size() - at});
     std::memcpy(buffer, input.data() + at, n);
     at += n;
@@ -82,7 +82,8 @@ TEST(RedirectedInput, LinesAndKeyBytesInAnySplit) {
       {"kept 0: every non-empty line is cut", "a\n\nb", 0, "LLLL", "[]+[][]+E"},
   };
   for (const Row& row : rows) {
-    for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4096}}) {
+    for (const std::size_t chunk :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4096}}) {
       EXPECT_EQ(run(row.input, chunk, row.kept, row.script), row.expected)
           << row.name << " (reads of " << chunk << ")";
     }
