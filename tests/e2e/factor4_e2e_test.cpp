@@ -254,9 +254,10 @@ INSTANTIATE_TEST_SUITE_P(Factor4, Factor4Dialogue, ::testing::ValuesIn(dialogues
 // "^C" and a line end, exit status 255. The program is held from outside once
 // the wait line is on the screen, and Ctrl-Break is pressed then: held at the
 // exit of the write that showed the wait line, the break comes during that
-// operation and is acted on right after it; held at its next system call, the
-// break comes after the search of the large prime (which makes none) and is
-// acted on when the prime heading is written.
+// operation and is acted on right after it, before the search. Held at its
+// next system call, it is past the search of the large prime (which makes
+// none) and the report the console holds until the key wait: the break comes
+// as the report is shown and is acted on at the key wait.
 TEST(Factor4Break, BetweenTheWaitLineAndThePrimeHeading) {
   E2E_SKIP_UNLESS_PROGRAMS_CAN_BE_HELD();
   using HoldAt = TerminalSession::HoldAt;
@@ -266,9 +267,9 @@ TEST(Factor4Break, BetweenTheWaitLineAndThePrimeHeading) {
     std::vector<std::string> screen;
   } cases[] = {
       {"while the wait line is written", HoldAt::TheWrite, {kPrompt + "9999991", kWait, "^C", ""}},
-      {"during the search",
+      {"while the report is written",
        HoldAt::NextSystemCall,
-       {kPrompt + "9999991", kWait, kPrimes, "^C", ""}},
+       {kPrompt + "9999991", kWait, kPrimes, "9999991 ^ 1     ", kPairs, "", kEnd, "^C", ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
