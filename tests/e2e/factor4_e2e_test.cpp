@@ -256,8 +256,10 @@ INSTANTIATE_TEST_SUITE_P(Factor4, Factor4Dialogue, ::testing::ValuesIn(dialogues
 // exit of the write that showed the wait line, the break comes during that
 // operation and is acted on right after it, before the search. Held at its
 // next system call, it is past the search of the large prime (which makes
-// none) and the report the console holds until the key wait: the break comes
-// as the report is shown and is acted on at the key wait.
+// none), and the break is acted on after the console operation that made
+// the call: the report stands from its prime heading up to there, then
+// "^C". Where that call falls depends on the build (the console holds the
+// report until the key wait; a sanitizer's run-time makes calls of its own).
 TEST(Factor4Break, BetweenTheWaitLineAndThePrimeHeading) {
   E2E_SKIP_UNLESS_PROGRAMS_CAN_BE_HELD();
   using HoldAt = TerminalSession::HoldAt;
@@ -267,9 +269,9 @@ TEST(Factor4Break, BetweenTheWaitLineAndThePrimeHeading) {
     std::vector<std::string> screen;
   } cases[] = {
       {"while the wait line is written", HoldAt::TheWrite, {kPrompt + "9999991", kWait, "^C", ""}},
-      {"while the report is written",
+      {"after the search",
        HoldAt::NextSystemCall,
-       {kPrompt + "9999991", kWait, kPrimes, "9999991 ^ 1     ", kPairs, "", kEnd, "^C", ""}},
+       {kPrompt + "9999991", kWait, kPrimes, "9999991 ^ 1     ", kPairs, "", kEnd}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,7 +283,17 @@ TEST(Factor4Break, BetweenTheWaitLineAndThePrimeHeading) {
     s.letGo();
     ASSERT_EQ(s.waitExit(), 255) << s.dump();
     EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
-    expectScreen(s, c.screen);
+    std::vector<std::string> screen = c.screen;
+    if (c.where == HoldAt::NextSystemCall) {
+      // The report up to the row where "^C" stands, the heading at least.
+      std::size_t shown = 3;
+      while (shown < screen.size() && s.writtenRow(static_cast<int>(shown)) != "^C") {
+        ++shown;
+      }
+      screen.resize(shown);
+      screen.insert(screen.end(), {"^C", ""});
+    }
+    expectScreen(s, screen);
   }
 }
 
