@@ -65,8 +65,8 @@ struct HandlerState {
   volatile sig_atomic_t changeCount = 0;
   SavedTty ttys[kMaxTtys] = {};
   volatile sig_atomic_t ttyCount = 0;
-  // Bytes heldStart .. heldEnd of `held` are still to be written to heldFd;
-  // `showing` while normal code writes them.
+  // Bytes heldStart .. heldEnd of `held` are still to be handed to a write
+  // to heldFd; `showing` while normal code writes them.
   char held[kHeldBytes] = {};
   int heldFd = -1;
   volatile sig_atomic_t heldStart = 0;
@@ -137,10 +137,11 @@ std::string_view undoText(sig_atomic_t change) {
   return {};
 }
 
-// Writes the held bytes (handler-safe). A suspension leaves bytes that
-// normal code is writing to it, to go on after the resume; the end of the
-// run writes them from the first one not known to be out, so a write that
-// the signal cut short may show its part twice rather than lose it.
+// Writes the held bytes (handler-safe). A suspension leaves them to normal
+// code while it is writing them, to go on after the resume. The end of the
+// run writes those not yet handed to a write: a write under way counts as
+// done (a write to a terminal that is not stopped completes before the
+// handler runs), so no byte is shown twice.
 void writeHeldQuietly(bool final) {
   if (!final && handlerState.showing) {
     return;
@@ -554,11 +555,14 @@ Failure showHeld() {
   Failure failure;
   while (!failure && handlerState.heldStart < handlerState.heldEnd) {
     const sig_atomic_t start = handlerState.heldStart;
+    const sig_atomic_t end = handlerState.heldEnd;
+    handlerState.heldStart = end;  // handed to the write below
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     const ssize_t n = ::write(handlerState.heldFd, handlerState.held + start,
-                              static_cast<std::size_t>(handlerState.heldEnd - start));
-    if (n > 0) {
-      handlerState.heldStart = start + static_cast<sig_atomic_t>(n);
-    } else {
+                              static_cast<std::size_t>(end - start));
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    handlerState.heldStart = start + static_cast<sig_atomic_t>(n > 0 ? n : 0);
+    if (n <= 0) {
       failure = retryOrFail(handlerState.heldFd, n);
     }
   }

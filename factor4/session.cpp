@@ -32,6 +32,7 @@ void Session::lineEnd() {
 
 void Session::flush() {
   console_.flush();
+  actOnBreak();
 }
 
 void Session::cursorLeft() {

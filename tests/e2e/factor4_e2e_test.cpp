@@ -255,8 +255,9 @@ INSTANTIATE_TEST_SUITE_P(Factor4, Factor4Dialogue, ::testing::ValuesIn(dialogues
 // the wait line is on the screen, and Ctrl-Break is pressed then: held at the
 // exit of the write that showed the wait line, the break comes during that
 // operation and is acted on right after it; held at its next system call, the
-// break comes after the search of the large prime (which makes none) and is
-// acted on when the prime heading is written.
+// break comes after the search of the large prime and the report (which make
+// none: the console writes the report when the key wait begins) and is acted
+// on at the key wait.
 TEST(Factor4Break, BetweenTheWaitLineAndThePrimeHeading) {
   E2E_SKIP_UNLESS_PROGRAMS_CAN_BE_HELD();
   using HoldAt = TerminalSession::HoldAt;
@@ -266,9 +267,9 @@ TEST(Factor4Break, BetweenTheWaitLineAndThePrimeHeading) {
     std::vector<std::string> screen;
   } cases[] = {
       {"while the wait line is written", HoldAt::TheWrite, {kPrompt + "9999991", kWait, "^C", ""}},
-      {"during the search",
+      {"after the search and the report",
        HoldAt::NextSystemCall,
-       {kPrompt + "9999991", kWait, kPrimes, "^C", ""}},
+       {kPrompt + "9999991", kWait, kPrimes, "9999991 ^ 1     ", kPairs, "", kEnd, "^C", ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
