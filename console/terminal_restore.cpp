@@ -522,6 +522,9 @@ void setTtyMode(SavedTty& tty, const termios& mode) {
 }
 
 bool holdOutput(int fd, std::string_view bytes) {
+  if (bytes.empty()) {
+    return true;
+  }
   if (handlerState.heldStart >= handlerState.heldEnd) {
     // Nothing held: the buffer starts again, for this descriptor. The end is
     // moved first, so that a handler never sees bytes that are not there.
