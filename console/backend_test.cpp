@@ -898,6 +898,9 @@ TEST(WithoutATerminal, AFailedWriteOrWaitIsReportedAndTheRunEndsWithAFailure) {
       {"a failed wait for a key is reported as the wait's, not as a write's",
        []() -> int {
          Console c(kProbe);
+         // A call before the limit, so that a sanitizer's check of the
+         // console's type, which opens files of its own, is done.
+         (void)c.keysEnded();
          // Fewer descriptors allowed than a key wait watches: poll fails.
          const rlimit one{1, 1};
          setrlimit(RLIMIT_NOFILE, &one);

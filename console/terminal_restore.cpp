@@ -65,8 +65,8 @@ struct HandlerState {
   volatile sig_atomic_t changeCount = 0;
   SavedTty ttys[kMaxTtys] = {};
   volatile sig_atomic_t ttyCount = 0;
-  // Bytes heldStart .. heldEnd of `held` are still to be written to heldFd;
-  // `showing` while normal code writes them.
+  // Bytes heldStart .. heldEnd of `held` are still to be handed to a write
+  // to heldFd; `showing` while normal code writes them.
   char held[kHeldBytes] = {};
   int heldFd = -1;
   volatile sig_atomic_t heldStart = 0;
@@ -137,14 +137,13 @@ std::string_view undoText(sig_atomic_t change) {
   return {};
 }
 
-// Writes the held bytes (handler-safe), unless normal code is writing them:
-// how much of its write went out cannot be known here (the signal may come
-// as the write returns), and the screen must not show its last bytes twice.
-// A suspension leaves them for normal code to go on with after the resume;
-// a signal that ends the process drops what was not out yet, as the end of
-// any process drops the output it still held.
-void writeHeldQuietly() {
-  if (handlerState.showing) {
+// Writes the held bytes (handler-safe). A suspension leaves them to normal
+// code while it is writing them, to go on after the resume. The end of the
+// run writes those not yet handed to a write: a write under way counts as
+// done (a write to a terminal that is not stopped completes before the
+// handler runs), so no byte is shown twice.
+void writeHeldQuietly(bool final) {
+  if (!final && handlerState.showing) {
     return;
   }
   const sig_atomic_t start = handlerState.heldStart;
@@ -168,7 +167,7 @@ void restoreNow(bool final) {
   }
   // Marked first: a crash during the restore finds it under way.
   handlerState.phase = final ? kFinished : kGivenBack;
-  writeHeldQuietly();
+  writeHeldQuietly(final);
   char undo[64];
   std::size_t length = 0;
   const auto add = [&undo, &length](std::string_view text) {
@@ -523,6 +522,9 @@ void setTtyMode(SavedTty& tty, const termios& mode) {
 }
 
 bool holdOutput(int fd, std::string_view bytes) {
+  if (bytes.empty()) {
+    return true;
+  }
   if (handlerState.heldStart >= handlerState.heldEnd) {
     // Nothing held: the buffer starts again, for this descriptor. The end is
     // moved first, so that a handler never sees bytes that are not there.
@@ -556,11 +558,14 @@ Failure showHeld() {
   Failure failure;
   while (!failure && handlerState.heldStart < handlerState.heldEnd) {
     const sig_atomic_t start = handlerState.heldStart;
+    const sig_atomic_t end = handlerState.heldEnd;
+    handlerState.heldStart = end;  // handed to the write below
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     const ssize_t n = ::write(handlerState.heldFd, handlerState.held + start,
-                              static_cast<std::size_t>(handlerState.heldEnd - start));
-    if (n > 0) {
-      handlerState.heldStart = start + static_cast<sig_atomic_t>(n);
-    } else {
+                              static_cast<std::size_t>(end - start));
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    handlerState.heldStart = start + static_cast<sig_atomic_t>(n > 0 ? n : 0);
+    if (n <= 0) {
       failure = retryOrFail(handlerState.heldFd, n);
     }
   }
