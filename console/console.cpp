@@ -136,6 +136,9 @@ struct Console::Impl {
   // program owns the screen (it cleared it).
   void refreshIfNeeded() {
     const bool resumed = terminal::takeResumed();
+    // Only then does the terminal's cursor stand at the start of a row of
+    // its own, where the rows of the line can be written again.
+    const bool handedBack = terminal::takeHandedBack();
     const bool resized = terminal::takeResized();
     if (!resumed && !resized) {
       return;
@@ -148,7 +151,7 @@ struct Console::Impl {
     }
     if (backend.terminalType().plain) {
       // It cannot be drawn anew, nor has it settings to set again.
-      if (resumed) {
+      if (handedBack) {
         writeRowsAgain();
       }
       return;
@@ -175,7 +178,7 @@ struct Console::Impl {
     if (!bytes.empty()) {
       backend.write(backend.screen(), bytes);
     }
-    if (resumed && !cleared) {
+    if (handedBack && !cleared) {
       writeRowsAgain();
     }
   }

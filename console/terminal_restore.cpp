@@ -56,6 +56,9 @@ struct HandlerState {
   // Raised by the handlers, taken by normal code.
   volatile sig_atomic_t breaks = 0;
   volatile sig_atomic_t resumed = 0;
+  // The resume followed a suspension that gave the terminal back (not a
+  // SIGSTOP, which cannot be caught, nor a stray SIGCONT).
+  volatile sig_atomic_t handedBack = 0;
   volatile sig_atomic_t resized = 0;
   // What the restore writes on the screen: a line end when the cursor stands
   // after text, then the undoing of each change in force, last made first.
@@ -213,6 +216,9 @@ void reapplyNow() {
     if (handlerState.ttys[i].changed) {
       tcsetattr(handlerState.ttys[i].fd, TCSANOW, &handlerState.ttys[i].current);
     }
+  }
+  if (handlerState.phase == kGivenBack) {
+    handlerState.handedBack = 1;
   }
   handlerState.phase = kLive;
   handlerState.resumed = 1;
@@ -394,6 +400,7 @@ void startRestore(int screenFd, bool breakMode, const char* name) {
   handlerState.breakMode = breakMode ? 1 : 0;
   handlerState.breaks = 0;
   handlerState.resumed = 0;
+  handlerState.handedBack = 0;
   handlerState.resized = 0;
   handlerState.screenFd = screenFd;
   handlerState.midRow = 0;
@@ -476,6 +483,14 @@ bool takeResumed() {
     return false;
   }
   handlerState.resumed = 0;
+  return true;
+}
+
+bool takeHandedBack() {
+  if (!handlerState.handedBack) {
+    return false;
+  }
+  handlerState.handedBack = 0;
   return true;
 }
 

@@ -84,6 +84,10 @@ void noteMidRow(bool midRow);
 long breakCount();
 // Whether the process was resumed after a suspension since the last call.
 bool takeResumed();
+// Whether a resume since the last call followed a suspension for which the
+// terminal was given back (restored, its row ended), so that the shell had
+// it meanwhile.
+bool takeHandedBack();
 // Whether the window changed its size since the last call.
 bool takeResized();
 

@@ -422,9 +422,11 @@ TEST(Factor1Signals, CtrlZSuspendsAndTheRunGoesOnAfterFg) {
 // written again on a fresh row (the suspension ended the row), the cursor
 // after them; the line goes on there and is read whole, as it stands on
 // the screen. A line that wraps past column 79 comes back on its two rows.
+// A SIGCONT that follows no suspension leaves the screen as it is.
 TEST(Factor1Signals, ResumedWithAKeptLineShowsItAgain) {
   struct Case {
     const char* name;
+    bool suspended;                     // Ctrl-Z and fg; else SIGCONT alone
     std::string kept;                   // typed before Ctrl-Z
     std::string rest;                   // typed after fg, Enter included
     std::vector<std::string> lineRows;  // the rows of the prompt and the kept line
@@ -433,12 +435,20 @@ TEST(Factor1Signals, ResumedWithAKeptLineShowsItAgain) {
   };
   const std::string blanks(40, ' ');
   const Case cases[] = {
-      {"12, then 3", "12", "3\r", {kPrompt + "12"}, {2, 45}, 123},
+      {"12, then 3", true, "12", "3\r", {kPrompt + "12"}, {2, 45}, 123},
       {"a line on two rows",
+       true,
        "12" + blanks + "5",
        "\r",
        {kPrompt + "12" + blanks.substr(0, 35), blanks.substr(35) + "5"},
        {4, 6},
+       12},
+      {"SIGCONT alone",
+       false,
+       "12" + blanks + "5",
+       "\r",
+       {kPrompt + "12" + blanks.substr(0, 35), blanks.substr(35) + "5"},
+       {2, 6},
        12},
   };
   for (const Case& c : cases) {
@@ -448,11 +458,16 @@ TEST(Factor1Signals, ResumedWithAKeptLineShowsItAgain) {
     ASSERT_TRUE(s.waitForRawInput());
     s.type(c.kept);
     ASSERT_TRUE(s.settle());
-    s.type("\x1a");
-    ASSERT_EQ(s.waitStopped(), SIGTSTP) << s.dump();
-    s.resume();
-    ASSERT_TRUE(s.waitForRawInput()) << s.dump();
-    ASSERT_TRUE(s.waitForCursor(c.cursorAfterResume.first, c.cursorAfterResume.second)) << s.dump();
+    if (c.suspended) {
+      s.type("\x1a");
+      ASSERT_EQ(s.waitStopped(), SIGTSTP) << s.dump();
+      s.resume();
+      ASSERT_TRUE(s.waitForRawInput()) << s.dump();
+    } else {
+      s.sendSignal(SIGCONT);
+    }
+    ASSERT_TRUE(s.settle());
+    ASSERT_EQ(s.cursor(), c.cursorAfterResume) << s.dump();
     s.type(c.rest);
     ASSERT_TRUE(s.waitForText(kQuestion)) << s.dump();
     ASSERT_TRUE(s.settle());
@@ -464,7 +479,9 @@ TEST(Factor1Signals, ResumedWithAKeptLineShowsItAgain) {
     std::vector<std::string> line = c.lineRows;
     line.back() += c.rest.substr(0, c.rest.size() - 1);
     rows.insert(rows.begin() + 1, line.begin(), line.end());
-    rows.insert(rows.begin() + 1, c.lineRows.begin(), c.lineRows.end());
+    if (c.suspended) {
+      rows.insert(rows.begin() + 1, c.lineRows.begin(), c.lineRows.end());
+    }
     expectScreen(s, rows);
   }
 }
