@@ -35,7 +35,8 @@ struct Output {
 // at once, or an error report, whose failure is kept until the run ends.
 enum class Written { Dialogue, Report };
 
-// The keys of the terminal the keys come from, as its saved settings have them.
+// The editing keys of the terminal the keys come from, as its settings had
+// them at the start.
 struct TerminalKeys {
   std::uint8_t erase = 127;
   LineEditKeys edit;
@@ -49,7 +50,7 @@ TerminalType terminalTypeFromEnvironment();
 
 // What a wait for key bytes gave.
 enum class KeyInput {
-  Bytes,        // bytes were appended
+  Bytes,        // bytes were appended (or, from waitForStandardInput, are there to read)
   Timeout,      // the time ran out
   Interrupted,  // a signal came (Ctrl-Break, a resume): look at the flags again
   Ended,        // no byte can come any more (end of redirected input)
