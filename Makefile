@@ -14,8 +14,16 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(E2E_ARGS) $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: E2E_ARGS = -DFACTOR_REQUIRE_E2E=OFF
-run: build
+# The nested makes that CMake's build runs name no directories.
+MAKEFLAGS += --no-print-directory
+
+# `make run` builds quietly, so the program starts on a clean terminal: the
+# build's output goes to a log, shown only when the build fails.
+run:
+	@mkdir -p $(BUILD)
+	@echo "make run: building in $(BUILD)/ (output in $(BUILD)/run-build.log)"
+	@$(MAKE) -s build E2E_ARGS=-DFACTOR_REQUIRE_E2E=OFF >$(BUILD)/run-build.log 2>&1 || \
+	  { cat $(BUILD)/run-build.log; echo "make run: the build failed"; exit 1; }
 	@if [ ! -x $(BUILD)/bin/$(P) ]; then echo "make run: there is no program '$(P)'; the programs are: $$(ls $(BUILD)/bin | tr '\n' ' ')"; exit 2; fi
 	@status=0; ./$(BUILD)/bin/$(P) || status=$$?; echo "[$(P) ended with exit status $$status]"
 

@@ -456,4 +456,8 @@ void Console::end(int status) {
   impl_->backend.end(status);
 }
 
+TerminalCharset localeCharset() {
+  return terminal::terminalTypeFromEnvironment().charset;
+}
+
 }  // namespace console

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/charset.hpp"
 #include "console/keyboard.hpp"
 #include "console/line_source.hpp"
 #include "console/pc_key.hpp"
@@ -139,5 +140,10 @@ class StandardInputLines : public LineSource {
   Console& console_;
   bool ended_ = false;
 };
+
+// The character set that a console made now would speak to the terminal, as
+// the locale says; for texts written before a console is made, such as the
+// answers to the command line. Touches no terminal.
+TerminalCharset localeCharset();
 
 }  // namespace console

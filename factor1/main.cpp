@@ -11,6 +11,7 @@
 
 #include "console/console.hpp"
 #include "core/factor_core.hpp"
+#include "dialogue/options.hpp"
 #include "dialogue/texts.hpp"
 #include "factor1/reader.hpp"
 #include "factor1/report.hpp"
@@ -31,7 +32,8 @@ core::FactorTable<Profile> table;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  dialogue::takeOptions(argc, argv, dialogue::programs::kFactor1);
   using factor1::NumberRead;
   console::Console screen(console::Settings{.screen = console::ScreenTarget::StandardOutput,
                                             .interrupt = console::InterruptKey::EndsProcess,

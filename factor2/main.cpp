@@ -11,12 +11,14 @@
 
 #include "console/console.hpp"
 #include "core/factor_core.hpp"
+#include "dialogue/options.hpp"
 #include "factor2/float_reader.hpp"
 #include "factor2/report.hpp"
 
 using Profile = core::Factor2Profile;
 
-int main() {
+int main(int argc, char** argv) {
+  dialogue::takeOptions(argc, argv, dialogue::programs::kFactor2);
   namespace report = factor2::report;
   console::Console screen(console::Settings{.screen = console::ScreenTarget::StandardOutput,
                                             .interrupt = console::InterruptKey::EndsProcess,

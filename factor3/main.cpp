@@ -12,6 +12,7 @@
 
 #include "console/console.hpp"
 #include "core/factor_core.hpp"
+#include "dialogue/options.hpp"
 #include "dialogue/texts.hpp"
 #include "factor3/line_editor.hpp"
 #include "factor3/number_reader.hpp"
@@ -50,7 +51,8 @@ std::optional<Table> table;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  dialogue::takeOptions(argc, argv, dialogue::programs::kFactor3);
   // 1. Clear all 25 rows to blanks in light grey on black, cursor at the top
   // left, and hide the text cursor.
   console::Console screen(kSettings);

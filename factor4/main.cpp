@@ -3,6 +3,7 @@
 // rounded to a whole number, and ends after one key. Malformed input and
 // numbers too large for binary32 end the run with a fatal error report.
 #include "core/factor_core.hpp"
+#include "dialogue/options.hpp"
 #include "dialogue/texts.hpp"
 #include "factor4/number_reader.hpp"
 #include "factor4/report.hpp"
@@ -15,7 +16,8 @@ factor4::Table table;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  dialogue::takeOptions(argc, argv, dialogue::programs::kFactor4);
   using factor4::NumberRead;
   namespace fatal = factor4::fatal;
 

@@ -820,6 +820,9 @@ std::string TerminalSession::dump() const {
 }
 
 std::optional<int> TerminalSession::waitExit(Millis timeout) {
+  if (traced_) {
+    throw std::logic_error("waitExit: the program is held; letGo first");
+  }
   const auto deadline = Clock::now() + timeout;
   while (phase_ != Phase::Ended) {
     const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now());

@@ -185,6 +185,7 @@ class TerminalSession {
 
   // Waits for the program to end: its exit status, or 128 + the signal that
   // ended it; nullopt when it still runs after `timeout`. Shows all its output.
+  // A held program must be let go first (std::logic_error).
   std::optional<int> waitExit(Millis timeout = kExitTimeout);
   // The signal that ended the program, once it has ended by one.
   std::optional<int> terminatingSignal() const;

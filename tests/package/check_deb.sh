@@ -1,11 +1,16 @@
 #!/bin/sh
-# Makes the Debian package of a build directory with cpack, checks its control
-# fields and its files against the programs the build has, unpacks it with
-# dpkg into a scratch root, and runs factor2 from there on a redirected
-# number: its bytes and status must be those of the build's own factor2.
-#   check_deb.sh CPACK BUILD_DIR SCRATCH_DIR
+# Makes the Debian package of a build directory and checks it: its control
+# fields and its files against the programs the build has, its copyright and
+# changelog, Debian's checker lintian where it is installed (no error, no
+# warning), and factor2 unpacked with dpkg into a scratch root, run on a
+# redirected number: its bytes and status must be those of the build's own.
+#   check_deb.sh CMAKE CPACK BUILD_DIR SCRATCH_DIR
+# The package is made from what the build holds, never by building: the
+# build is installed into a scratch tree (`cmake --install`, which builds
+# nothing) and cpack packs that tree, where a plain `cpack` would first run
+# the build's preinstall step and so relink programs that other tests run.
 set -eu
-cpack=$1 build=$2 scratch=$3
+cmake=$1 cpack=$2 build=$3 scratch=$4
 
 fail() {
   echo "package: $*" >&2
@@ -14,8 +19,18 @@ fail() {
 
 rm -rf "$scratch"
 mkdir -p "$scratch"
-"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+# The programs' times before, to show that nothing was built.
+ls -l --time-style=full-iso "$build"/bin >"$scratch/bin.before"
+# The package installs under /usr, as CPackConfig.cmake says for DEB.
+"$cmake" --install "$build" --prefix "$scratch/stage/usr" --strip >"$scratch/install.log" 2>&1 ||
+  { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" \
+  -D CPACK_INSTALL_CMAKE_PROJECTS= -D "CPACK_INSTALLED_DIRECTORIES=$scratch/stage;." \
+  >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log" >&2; fail "cpack -G DEB failed"; }
+ls -l --time-style=full-iso "$build"/bin >"$scratch/bin.after"
+cmp -s "$scratch/bin.before" "$scratch/bin.after" ||
+  fail "making the package changed the build's programs: $(diff "$scratch/bin.before" "$scratch/bin.after")"
 set -- "$scratch"/out/*.deb
 [ $# = 1 ] && [ -f "$1" ] || fail "cpack made no single .deb: $*"
 deb=$1
@@ -46,6 +61,26 @@ for built in "$build"/bin/factor*; do
 done
 [ "$programs" -gt 0 ] || fail "the build has no program"
 
+# The copyright in Debian's machine-readable format, and a changelog whose
+# first entry is this version.
+doc=$scratch/root/usr/share/doc/factor-programs
+head -n 1 "$doc/copyright" |
+  grep -q -x -F 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "usr/share/doc/factor-programs/copyright is not in the machine-readable format"
+entry=$(gzip -d -c "$doc/changelog.Debian.gz" | head -n 1)
+[ "$entry" = "factor-programs ($(field Version)) unstable; urgency=medium" ] ||
+  fail "the changelog's first entry '$entry' is not version $(field Version)"
+
+# Debian's own checker: not one error or warning (the information tags are
+# suggestions, and the one override the package carries says why it holds).
+if command -v lintian >/dev/null 2>&1; then
+  lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
+    { cat "$scratch/lintian.log" >&2; fail "lintian finds errors or warnings"; }
+  checked="lintian finds nothing wrong"
+else
+  checked="lintian is not installed (tools/ensure-deps installs it)"
+fi
+
 # factor2 from the package, with no terminal: the number from a pipe, the end
 # of input at the key wait (status 0), the screen as CP866 bytes.
 run() {
@@ -68,4 +103,4 @@ if command -v man >/dev/null 2>&1; then
   LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$scratch/root/usr/share/man/man1/factor2.1"* 2>&1 |
     grep -q 'FACTOR2(1)' || fail "man -l cannot read the packaged page of factor2"
 fi
-echo "package: $deb holds $programs programs with their pages; factor2 runs from it"
+echo "package: $deb holds $programs programs with their pages; factor2 runs from it; $checked"
