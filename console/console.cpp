@@ -133,7 +133,8 @@ struct Console::Impl {
 
   // After a suspension or a change of the window's size: puts back the
   // terminal state, and the screen's rows, folded for the window, when the
-  // program owns the screen (it cleared it).
+  // program owns the screen (it cleared it); else, after a suspension that
+  // gave the terminal back, the rows of the line being read.
   void refreshIfNeeded() {
     const bool resumed = terminal::takeResumed();
     // Only then does the terminal's cursor stand at the start of a row of
