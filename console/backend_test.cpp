@@ -560,8 +560,14 @@ TEST(OnATerminal, SuspendGivesTheTerminalBackAndResumeTakesIt) {
   ASSERT_TRUE(pty.waitFor("STOPPED:")) << pty.output();
   EXPECT_NE(pty.output().find("HELLO\r\r\n\x1b[0mSTOPPED:R1"), std::string::npos)
       << "restored for the shell while stopped";
-  // Continued: the modes come back and the screen is drawn again.
-  ASSERT_TRUE(pty.waitFor("STOPPED:R1\x1b[0m\x1b[H\x1b[2J\x1b[1;1HHELLO\x1b[1;6H")) << pty.output();
+  // Continued: the modes come back and the screen is drawn again, its 25
+  // rows blanked 80 cells each.
+  std::string redrawn = "STOPPED:R1\x1b[0m";
+  for (int r = 1; r <= 25; ++r) {
+    redrawn += "\x1b[" + std::to_string(r) + ";1H\x1b[80X";
+  }
+  redrawn += "\x1b[H\x1b[1;1HHELLO\x1b[1;6H";
+  ASSERT_TRUE(pty.waitFor(redrawn)) << pty.output();
   ASSERT_TRUE(pty.waitForSettings(inRawMode));
   pty.type("\x1a");  // Ctrl-Z again
   ASSERT_TRUE(pty.waitFor("AGAIN:")) << pty.output();

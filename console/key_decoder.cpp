@@ -9,9 +9,7 @@
 namespace console {
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kBackspace = 8;
+using keycode::kBackspace, keycode::kEnter, keycode::kEsc;  // ESC is also the terminal's 0x1B
 constexpr std::size_t kMaxSequence = 32;
 constexpr std::uint8_t kShiftTabScan = 15;
 constexpr std::uint8_t kCtrlAtScan = 3;  // Ctrl-@ gives code 0 and scan 3 on a PC

@@ -13,9 +13,9 @@
 
 namespace core {
 
-std::optional<std::int32_t> roundToInt32(long double v) {
-  const long double r = std::nearbyint(v);  // default rounding: nearest, ties to even
-  if (!(r >= -2147483648.0L && r <= 2147483647.0L)) {
+std::optional<std::int32_t> roundToInt32(double v) {
+  const double r = std::nearbyint(v);  // default rounding: nearest, ties to even
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) {
     return std::nullopt;
   }
   return static_cast<std::int32_t>(r);
@@ -37,7 +37,7 @@ std::optional<Factor2Profile::Bound> Factor2Profile::boundRule(float N) {
 }
 
 std::optional<Factor4Profile::Bound> Factor4Profile::boundRule(float N) {
-  const std::optional<std::int32_t> rounded = roundToInt32(std::sqrt(static_cast<long double>(N)));
+  const std::optional<std::int32_t> rounded = roundToInt32(extendedSquareRoot(N));
   if (!rounded || *rounded < -32768 || *rounded > 32767) {
     return std::nullopt;
   }

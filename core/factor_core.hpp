@@ -32,9 +32,7 @@ namespace core {
 static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<float>::digits == 24,
               "workReal is IEEE 754 binary32");
 static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<double>::digits == 53,
-              "the factor2 bound widens N to IEEE 754 binary64");
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "extended precision has a 64-bit significand (x86-64 long double)");
+              "the bounds take the square root of N in IEEE 754 binary64");
 static_assert(FLT_EVAL_METHOD == 0, "float expressions are evaluated and rounded as float");
 
 // Why most expressions are computed directly in float: the programs evaluate
@@ -42,8 +40,10 @@ static_assert(FLT_EVAL_METHOD == 0, "float expressions are evaluated and rounded
 // division, addition, subtraction or square root of binary32 operands, the
 // exact result rounded to 64 bits and then to 24 bits equals the exact result
 // rounded to 24 bits once (64 >= 2 * 24 + 2), so `float` arithmetic gives the
-// same stored value. Where an expression is more than one operation before it
-// is stored, it is computed in long double.
+// same stored value. The one other place a 64-bit significand enters, the
+// square root of factor3's and factor4's bound, is shown below to give the same
+// S from binary64 (see extendedSquareRoot); nothing rests on what the
+// machine's `long double` is.
 
 // binary32 or binary64, the formats the processor converts to integers directly.
 template <class T>
@@ -95,7 +95,25 @@ inline bool hasNoFraction(float q) {
 
 // Rounds to the nearest signed 32-bit integer, ties to even; nullopt when the
 // result does not fit (or v is not a number).
-std::optional<std::int32_t> roundToInt32(long double v);
+std::optional<std::int32_t> roundToInt32(double v);
+
+// The square root of N for a bound taken with a 64-bit significand (factor3
+// floors it, factor4 rounds it to nearest), computed in binary64: for every
+// binary32 N from 1 to 9999999 it floors and rounds to the same whole numbers.
+//
+// Why. Let r be the exact root and t an integer or a half-integer (the points
+// where the floor or the nearest whole number changes) with |r - t| < 1. A
+// binary32 N >= 1 is a multiple of 2^-23 and t * t one of 2^-2, so N != t * t
+// means |N - t * t| >= 2^-23, and |r - t| = |N - t * t| / (r + t) > 2^-23 / 2^13
+// = 2^-36 (r < 3162.3, t < 3163.3, so r + t < 6326 < 2^13); with r < 2^12 that
+// is more than 2^-48 * r. A correctly rounded root with a p-bit significand is
+// within 2^-p * r of r, so for p = 53 as for p = 64 (any p >= 49) it lies on
+// the same side of t as r and never on t: both roots floor and round like r
+// itself. Where N = t * t the root t (at most 13 bits) is exact in both, and a
+// half-integer tie is then the same tie, broken to even alike.
+inline double extendedSquareRoot(float N) {
+  return std::sqrt(static_cast<double>(N));
+}
 
 // Layout of one program's table columns. Every profile's fill tests the slot
 // number against the columns each time it moves on (factor4's rule, and a
@@ -106,6 +124,11 @@ struct Capacity {
   bool sizedByBound;  // columns of S + 1 entries, created zero-filled per run
 };
 
+// The largest N that every program lets through, each profile's `upperLimit`:
+// a whole binary32 value, so a comparison with it is exact in any format.
+inline constexpr float kUpperLimit = 9999999.0f;
+static_assert(static_cast<std::int32_t>(kUpperLimit) == 9999999);
+
 // The factor1 choices: real values in binary32, but the trial divisor, the slot
 // number and the pair index are 32-bit integers; S is the binary32 square root
 // truncated toward zero, kept as binary32; the walk runs to S as an integer.
@@ -113,7 +136,7 @@ struct Factor1Profile {
   using TrialDivisor = std::int32_t;
   using Bound = float;
   using PairIndex = std::int32_t;
-  static constexpr float upperLimit = 9999999.0f;
+  static constexpr float upperLimit = kUpperLimit;
   static constexpr Capacity capacity{.firstEntry = 1, .lastEntry = 3500, .sizedByBound = false};
 
   // S = trunc(sqrt(N) rounded to binary32), kept as binary32.
@@ -136,7 +159,7 @@ struct Factor2Profile {
   using TrialDivisor = float;
   using Bound = std::int16_t;
   using PairIndex = std::int16_t;
-  static constexpr float upperLimit = 9999999.0f;
+  static constexpr float upperLimit = kUpperLimit;
   static constexpr Capacity capacity{.firstEntry = 0, .lastEntry = 3499, .sizedByBound = false};
 
   static std::optional<Bound> boundRule(float N);
@@ -156,11 +179,11 @@ struct Factor3Profile {
   using TrialDivisor = float;
   using Bound = float;
   using PairIndex = float;
-  static constexpr float upperLimit = 9999999.0f;
+  static constexpr float upperLimit = kUpperLimit;
   static constexpr Capacity capacity{.firstEntry = 0, .lastEntry = -1, .sizedByBound = true};
 
   static std::optional<Bound> boundRule(float N) {
-    return static_cast<float>(std::floor(std::sqrt(static_cast<long double>(N))));
+    return static_cast<float>(std::floor(extendedSquareRoot(N)));
   }
   // q is whole when its floor equals it.
   static bool wholeTest(float q) { return hasNoFraction(q); }
@@ -177,7 +200,7 @@ struct Factor4Profile {
   using TrialDivisor = float;
   using Bound = std::int16_t;
   using PairIndex = std::int16_t;
-  static constexpr float upperLimit = 9999999.0f;
+  static constexpr float upperLimit = kUpperLimit;
   static constexpr Capacity capacity{.firstEntry = 1, .lastEntry = 3500, .sizedByBound = false};
 
   static std::optional<Bound> boundRule(float N);

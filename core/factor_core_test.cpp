@@ -325,21 +325,21 @@ TEST(QuietDivisors, StopAtTheFirstDivisorThatIsNotQuiet) {
 
 TEST(Conversions, RoundToInt32TiesToEvenAndRefusesWhatDoesNotFit) {
   const struct {
-    long double v;
+    double v;
     std::optional<std::int32_t> expected;
   } cases[] = {
-      {2.5L, 2},
-      {3.5L, 4},
-      {-2.5L, -2},
-      {2.4999L, 2},
-      {2147483647.4L, 2147483647},
-      {2147483647.5L, std::nullopt},
-      {-2147483648.5L, -2147483647 - 1},
-      {-2147483648.6L, std::nullopt},
-      {std::numeric_limits<long double>::quiet_NaN(), std::nullopt},
+      {2.5, 2},
+      {3.5, 4},
+      {-2.5, -2},
+      {2.4999, 2},
+      {2147483647.4, 2147483647},
+      {2147483647.5, std::nullopt},
+      {-2147483648.5, -2147483647 - 1},
+      {-2147483648.6, std::nullopt},
+      {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(roundToInt32(c.v), c.expected) << double(c.v);
+    EXPECT_EQ(roundToInt32(c.v), c.expected) << c.v;
   }
 }
 

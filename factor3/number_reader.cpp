@@ -1,30 +1,25 @@
 // The number reader of factor3: the syntax and its limits by hand, the value
-// by the C library. The decimal value is formed in extended precision: the
-// digits times the power of ten, rounded once to the nearest extended value,
-// which glibc's strtold gives exactly; storing it as N then rounds it again,
-// to binary32, as the program's arithmetic does.
+// by GNU MPFR. The decimal value is formed in extended precision: the digits
+// times the power of ten, rounded once to the nearest value with a 64-bit
+// significand; storing it as N then rounds it again, to binary32, as the
+// program's arithmetic does (core/extended_decimal.hpp), the same on every
+// machine.
 #include "factor3/number_reader.hpp"
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <limits>
 #include <string>
 #include <system_error>
 
+#include "core/extended_decimal.hpp"
+
 namespace factor3 {
 namespace {
 
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "extended precision has a 64-bit significand (x86-64 long double)");
 static_assert(std::numeric_limits<float>::is_iec559, "N is IEEE 754 binary32");
 
 using Outcome = NumberRead::Outcome;
-
-// The smallest magnitude that overflows binary32 when rounded to it: the
-// halfway point between the largest binary32 value and 2^128 (a tie there
-// goes to the even 2^128, which is beyond the format).
-constexpr long double kSingleOverflow = 0x1.ffffffp127L;
 
 // A count that has passed this can only break its limit: counting stops
 // growing there, so no number of digits overflows it.
@@ -143,15 +138,14 @@ NumberRead readDecimal(std::string_view text) {
     return {Outcome::ExponentOutOfRange, 0.0f};
   }
   // At most 18 digits times 10^306 stays far inside the extended range, and
-  // 10^-306 far above its smallest values: strtold neither overflows nor
-  // underflows here.
-  const std::string scaled = digits + "e" + std::to_string(exponent);
-  const long double magnitude = std::strtold(scaled.c_str(), nullptr);
-  if (magnitude >= kSingleOverflow) {
+  // 10^-306 far above its smallest values: the extended value neither
+  // overflows nor underflows here, so only binary32 can be exceeded.
+  const core::ExtendedDecimal magnitude = core::decimalThroughExtended(digits, exponent);
+  if (magnitude.outcome != core::ExtendedDecimal::Outcome::Single) {
     return {Outcome::TooLarge, 0.0f};
   }
-  // Rounds to nearest, ties to even; below the overflow point the result is finite.
-  return {Outcome::Number, static_cast<float>(negative ? -magnitude : magnitude)};
+  // Rounding to nearest is symmetric: the negated magnitude is the rounded negative value.
+  return {Outcome::Number, negative ? -magnitude.value : magnitude.value};
 }
 
 }  // namespace

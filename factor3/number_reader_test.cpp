@@ -138,6 +138,14 @@ const std::vector<ReadCase> kReadCases = {
     {"9999998.5", Outcome::Number, 9999998.0f},  // the tie goes to the even 9999998
     {"0.99999997", Outcome::Number, 0.99999997f},
     {"0.999999999", Outcome::Number, 1.0f},
+    // The extended value at the binary32 halfway points 9999998.5 and
+    // 1 + 2^-24: 18 digits come no nearer to them than a few extended steps,
+    // so these round as they lie.
+    {"9999998.50000000001", Outcome::Number, 9999999.0f},
+    {"9999998.49999999999", Outcome::Number, 9999998.0f},
+    {"1.00000005960464478", Outcome::Number, 0x1.000002p0f},
+    {"1.00000005960464477", Outcome::Number, 1.0f},
+    {"-1.00000005960464478", Outcome::Number, -0x1.000002p0f},
 };
 
 class NumberReaderTable : public ::testing::TestWithParam<ReadCase> {};

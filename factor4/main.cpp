@@ -39,8 +39,9 @@ int main(int argc, char** argv) {
   }
   const float N = read.N;
 
-  // 4. Outside 1 .. 9999999: end at once, writing nothing more.
-  if (1.0L > N || N > 9999999.0L) {
+  // 4. Outside 1 .. 9999999: end at once, writing nothing more (compared as
+  // extended values, which hold N and the limit exactly).
+  if (1.0L > N || N > static_cast<long double>(core::Factor4Profile::upperLimit)) {
     session.end(0);
   }
 

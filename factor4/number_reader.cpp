@@ -1,39 +1,20 @@
-// The number reader of factor4: the form check by hand, and the value by the C
-// library. The typed decimal value is rounded once to the nearest extended
-// value (64-bit significand, ties to even) by strtold, which glibc rounds
-// correctly, and that value is then rounded to binary32 when it is stored as
-// N, as the program's arithmetic does. An approximate extended value would not
-// do: when it lands on the other side of a binary32 halfway point (9999999.5
-// is one), the second rounding gives a different N.
+// The number reader of factor4: the form check by hand, and the value by GNU
+// MPFR. The typed decimal value is rounded once to the nearest extended value
+// (64-bit significand, ties to even, the x87 extended exponent range), and
+// that value is then rounded to binary32 when it is stored as N, as the
+// program's arithmetic does (core/extended_decimal.hpp), the same on every
+// machine. An approximate extended value would not do: when it lands on the
+// other side of a binary32 halfway point (9999999.5 is one), the second
+// rounding gives a different N.
 #include "factor4/number_reader.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <string>
+
+#include "core/extended_decimal.hpp"
 
 namespace factor4 {
 namespace {
-
-// The smallest magnitude that overflows binary32 when rounded to it: the
-// halfway point between the largest binary32 value and 2^128 (a tie there goes
-// to the even 2^128, which is beyond the format).
-constexpr long double kSingleOverflow = 0x1.ffffffp127L;
-
-// The extended value nearest to digits * 10^exponent10, ties to even (the
-// digits are decimal, possibly with leading zeros, possibly none: zero);
-// nullopt when that value lies beyond the largest extended value. The process
-// runs in the default rounding mode, to nearest.
-std::optional<long double> nearestExtended(std::string_view digits, long exponent10) {
-  // Digits and a decimal exponent only: no point, so no locale comes in.
-  const std::string text =
-      (digits.empty() ? std::string("0") : std::string(digits)) + "e" + std::to_string(exponent10);
-  const long double value = std::strtold(text.c_str(), nullptr);
-  if (std::isinf(value)) {
-    return std::nullopt;
-  }
-  return value;
-}
 
 // Whether c is one of the digits 0 to 9.
 bool isDecimalDigit(char c) {
@@ -116,16 +97,17 @@ NumberRead convertItem(std::string_view item) {
     return kMalformed;
   }
 
-  const std::optional<long double> magnitude = nearestExtended(digits, exponent - fractionDigits);
-  if (!magnitude) {
+  using Extended = core::ExtendedDecimal::Outcome;
+  const core::ExtendedDecimal magnitude =
+      core::decimalThroughExtended(digits, exponent - fractionDigits);
+  if (magnitude.outcome == Extended::BeyondExtended) {
     return kMalformed;
   }
-  if (*magnitude >= kSingleOverflow) {
+  if (magnitude.outcome == Extended::BeyondSingle) {
     return {NumberRead::Outcome::TooLarge, 0.0f};
   }
-  const long double value = negative ? -*magnitude : *magnitude;
-  // Rounds to nearest, ties to even; the magnitude is below the overflow point.
-  return {NumberRead::Outcome::Number, static_cast<float>(value)};
+  // Rounding to nearest is symmetric: the negated magnitude is the rounded negative value.
+  return {NumberRead::Outcome::Number, negative ? -magnitude.value : magnitude.value};
 }
 
 NumberRead readNumber(console::LineSource& lines) {

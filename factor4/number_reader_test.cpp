@@ -93,6 +93,15 @@ const std::vector<ReadCase> kReadCases = {
     {"-1e4933", Outcome::Malformed, 0},
     {"1.189731495357231765054e4932", Outcome::Malformed, 0},
     {"1.189731495357231765053e4932", Outcome::TooLarge, 0},
+    // The largest extended value is (2^64 - 1) * 2^16320 = 1.18973149535723176502126...e4932;
+    // what lies above it by less than half an extended step (2^16319) rounds to
+    // it, from the halfway point 1.18973149535723176505351...e4932 on to beyond
+    // the range. A wider format would keep all of these finite.
+    {"1.189731495357231765021263853030970205169063322294624200440e4932", Outcome::TooLarge, 0},
+    {"1.189731495357231765021263853030970205169063322294624200441e4932", Outcome::TooLarge, 0},
+    {"1.189731495357231765053511589829488667966254004695567218956e4932", Outcome::TooLarge, 0},
+    {"1.189731495357231765053511589829488667966254004695567218957e4932", Outcome::Malformed, 0},
+    {"-1.18973149535723176505351158982948866796625400469556721896e4932", Outcome::Malformed, 0},
     {"1e4932", Outcome::TooLarge, 0},
     {"0.0001e4936", Outcome::TooLarge, 0},
     {"1e39", Outcome::TooLarge, 0},
@@ -123,6 +132,23 @@ const std::vector<ReadCase> kReadCases = {
     {"9999999.49999999999954", Outcome::Number, kBelowTenMillion},
     {"9999999.49999999999955", Outcome::Number, kTenMillion},
     {"9999999.49999999999999999999", Outcome::Number, kTenMillion},
+    {"9999999.499999999999999999999999999999999", Outcome::Number, kTenMillion},
+    // The same at 9999998.5, whose tie goes down to the even 9999998: the
+    // extended halfway point 9999998.5 + 2^-41 = 9999998.50000000000045474735
+    // 088646411895751953125 ties to the even 9999998.5, and so does all below.
+    {"9999998.5000000000000001", Outcome::Number, 9999998.0f},
+    {"9999998.5000000000004", Outcome::Number, 9999998.0f},
+    {"9999998.5000000000005", Outcome::Number, kBelowTenMillion},
+    {"9999998.500000000000454747350886464118957", Outcome::Number, 9999998.0f},
+    {"9999998.50000000000045474735088646411895751953125", Outcome::Number, 9999998.0f},
+    {"9999998.500000000000454747350886464118958", Outcome::Number, kBelowTenMillion},
+    // Near 1 the extended step is 2^-63: just above the halfway point 1 + 2^-24
+    // the value still goes to the even 1, just below 1 + 3 * 2^-24 up to the
+    // even 1 + 2^-22, where one rounding to binary32 would give 1 + 2^-23.
+    {"1.0000000596046447753906250001", Outcome::Number, 1.0f},
+    {"1.000000059604644775390625000000000000001", Outcome::Number, 1.0f},
+    {"-1.000000059604644775390625000000000000001", Outcome::Number, -1.0f},
+    {"1.000000178813934326171874999999999999999", Outcome::Number, 0x1.000004p0f},
     // The first 64 characters of an item count; the rest is dropped unread.
     {std::string(60, '0') + "12345" + "abcde", Outcome::Number, 1234.0f},
     {std::string(64, '1') + "xxxxxx", Outcome::TooLarge, 0},

@@ -16,7 +16,7 @@ constexpr std::string_view kPairSeparator = " * ";
 constexpr std::string_view kEntryEnd = "     ";
 
 // "a" + separator + "b" + entry end, or nullopt when either does not round.
-std::optional<std::string> entry(long double a, std::string_view separator, long double b) {
+std::optional<std::string> entry(double a, std::string_view separator, double b) {
   const std::optional<std::string> left = wholeNumber(a);
   const std::optional<std::string> right = wholeNumber(b);
   if (!left || !right) {
@@ -43,7 +43,7 @@ std::string fatalReportText(const FatalError& error) {
   return text;
 }
 
-std::optional<std::string> wholeNumber(long double v) {
+std::optional<std::string> wholeNumber(double v) {
   const std::optional<std::int32_t> rounded = core::roundToInt32(v);
   if (!rounded) {
     return std::nullopt;

@@ -42,8 +42,9 @@ std::string fatalReportText(const FatalError& error);
 
 // v rounded to the nearest 32-bit integer (ties to even) in decimal, with no
 // leading blank or zero and a minus sign only when negative; nullopt when the
-// rounded value does not fit 32 bits (or v is not a number).
-std::optional<std::string> wholeNumber(long double v);
+// rounded value does not fit 32 bits (or v is not a number). Every value the
+// lists hand it is a binary32 value or a 16-bit index, exact in binary64.
+std::optional<std::string> wholeNumber(double v);
 
 // A rounded value stored as a 16-bit whole number (the slot count); nullopt
 // when it lies outside -32768..32767.

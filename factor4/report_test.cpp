@@ -17,35 +17,35 @@ namespace factor4 {
 namespace {
 
 struct WholeCase {
-  long double v;
+  double v;
   std::optional<std::string> text;
 };
 
 TEST(WholeNumber, RoundsToNearestEvenAndWritesBare) {
   const std::vector<WholeCase> cases = {
-      {0.0L, "0"},
-      {-0.0L, "0"},
-      {7.0L, "7"},
-      {9999999.0L, "9999999"},
-      {-5.0L, "-5"},
-      {0.4L, "0"},
-      {0.5L, "0"},
-      {1.5L, "2"},
-      {2.5L, "2"},
-      {-2.5L, "-2"},
-      {-3.5L, "-4"},
-      {2.5000001L, "3"},
-      {1000000.0L, "1000000"},
-      {2147483647.0L, "2147483647"},
-      {2147483647.4L, "2147483647"},
-      {-2147483648.0L, "-2147483648"},
-      {2147483647.5L, std::nullopt},
-      {-2147483648.6L, std::nullopt},
-      {static_cast<long double>(FLT_MAX), std::nullopt},
-      {std::nanl(""), std::nullopt},
+      {0.0, "0"},
+      {-0.0, "0"},
+      {7.0, "7"},
+      {9999999.0, "9999999"},
+      {-5.0, "-5"},
+      {0.4, "0"},
+      {0.5, "0"},
+      {1.5, "2"},
+      {2.5, "2"},
+      {-2.5, "-2"},
+      {-3.5, "-4"},
+      {2.5000001, "3"},
+      {1000000.0, "1000000"},
+      {2147483647.0, "2147483647"},
+      {2147483647.4, "2147483647"},
+      {-2147483648.0, "-2147483648"},
+      {2147483647.5, std::nullopt},
+      {-2147483648.6, std::nullopt},
+      {static_cast<double>(FLT_MAX), std::nullopt},
+      {std::nan(""), std::nullopt},
   };
   for (const WholeCase& c : cases) {
-    EXPECT_EQ(wholeNumber(c.v), c.text) << static_cast<double>(c.v);
+    EXPECT_EQ(wholeNumber(c.v), c.text) << c.v;
   }
 }
 

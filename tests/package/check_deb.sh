@@ -45,7 +45,12 @@ case $(field Version) in [0-9]*.[0-9]*-[0-9]*) ;; *) fail "Version is '$(field V
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] ||
   fail "Architecture is '$(field Architecture)'"
 depends=$(field Depends)
-for library in libc6 libstdc++6; do
+# factor3 and factor4 link GNU MPFR for their readers.
+libraries="libc6 libstdc++6"
+if [ -e "$build/bin/factor3" ] || [ -e "$build/bin/factor4" ]; then
+  libraries="$libraries libmpfr6"
+fi
+for library in $libraries; do
   case $depends in *"$library"*) ;; *) fail "Depends '$depends' lacks $library" ;; esac
 done
 
