@@ -573,7 +573,9 @@ TEST(OnATerminal, SuspendGivesTheTerminalBackAndResumeTakesIt) {
   ASSERT_TRUE(pty.waitFor("AGAIN:")) << pty.output();
   EXPECT_NE(pty.output().find("HELLO\x1b[1;6H\r\r\n\x1b[0mAGAIN:R1"), std::string::npos)
       << "restored for the shell while stopped the second time: " << pty.output();
-  ASSERT_TRUE(pty.waitFor("AGAIN:R1\x1b[0m\x1b[H\x1b[2J\x1b[1;1HHELLO\x1b[1;6H")) << pty.output();
+  // Drawn again the same way.
+  ASSERT_TRUE(pty.waitFor("AGAIN:R1" + redrawn.substr(std::string_view("STOPPED:R1").size())))
+      << pty.output();
   ASSERT_TRUE(pty.waitForSettings(inRawMode));
   pty.type("q");
   const int status = pty.wait();
