@@ -1,10 +1,11 @@
 // Console: ties the screen model, the key decoder, the line mode, the
-// renderer and the terminal backend together. Every screen operation updates
-// the model; when the stream is a terminal, the renderer turns it into
-// terminal bytes folded for the window, in the terminal's character set,
-// held by the backend and written at once where they must be seen (before
-// keys or a line are awaited, on `flush`, at the end and on every way out); a plain terminal
-// (TERM=dumb) is sent no escape sequence, so a clear, the colours, the
+// reader of redirected input, the renderer and the terminal backend
+// together. Every screen operation updates the model; when the stream is a
+// terminal, the renderer turns it into terminal bytes folded for the window,
+// in the terminal's character set. The backend holds the bytes and writes
+// them at once where they must be seen: before keys or a line are awaited,
+// on `flush`, at the end and on every way out. A plain terminal (TERM=dumb)
+// is sent no escape sequence, so a clear, the colours, the
 // cursor's visibility and a redraw give it nothing. A suspension or a new
 // window size is acted on at the next console operation, or at once while
 // the console waits for keys. After a suspension a screen the program owns
