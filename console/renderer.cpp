@@ -311,6 +311,56 @@ void renderScreen(const ScreenModel& model, WindowLayout& layout, const Terminal
   out += cursorPositionSequence(cursorLine - first + 1, cursorColumn);
 }
 
+void renderRowsAgain(const ScreenModel& model, WindowLayout& layout, const TerminalType& type,
+                     int fromRow, std::string& out) {
+  const int row = model.row();
+  fromRow = std::clamp(fromRow, 0, row);
+  if (fromRow == row && model.column() == 0 && model.rowText(row).empty()) {
+    return;
+  }
+  const auto glyphs = [&](std::string_view cp866) {
+    for (char c : cp866) {
+      type.charset.appendGlyph(out, static_cast<std::uint8_t>(c));
+    }
+  };
+  out += '\r';
+  if (type.plain) {
+    // One line, as the PC's wrap is not shown there: the rows above whole,
+    // the cursor's up to the cursor, then back over what stands after it.
+    for (int r = fromRow; r < row; ++r) {
+      glyphs(model.rowText(r, false));
+    }
+    std::string text = model.rowText(row);
+    const auto column = static_cast<std::size_t>(model.column());
+    if (text.size() < column) {
+      text.resize(column, ' ');
+    }
+    glyphs(text);
+    out.append(text.size() - column, '\b');
+    layout.setLineColumn((row - fromRow) * ScreenModel::kColumns + model.column());
+    return;
+  }
+  layout.layOut(model);
+  const int width = layout.width();
+  for (int r = fromRow; r <= row; ++r) {
+    const std::string text = model.rowText(r);
+    for (int k = 0; k < layout.folds(r); ++k) {
+      if (r > fromRow || k > 0) {
+        out += "\r\n";
+      }
+      const auto from = static_cast<std::size_t>(k * width);
+      if (from < text.size()) {
+        glyphs(std::string_view(text).substr(from, static_cast<std::size_t>(width)));
+      }
+    }
+  }
+  // From the last fold written, up to the cursor's fold and over to its column.
+  if (const int up = layout.folds(row) - 1 - layout.cursorFold(model.column()); up > 0) {
+    out += cursorUpSequence(up);
+  }
+  out += columnSequence(layout.pastEdge() ? width : model.column() % width + 1);
+}
+
 bool cursorAfterText(const ScreenModel& model, const WindowLayout& layout,
                      const TerminalType& type) {
   return type.plain ? layout.lineColumn() > 0 : layout.midRow(model.column());

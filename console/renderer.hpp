@@ -117,6 +117,15 @@ void renderCursorLeft(ScreenModel& model, WindowLayout& layout, const TerminalTy
 // would have left them. A plain terminal cannot be drawn anew: it gets no byte.
 void renderScreen(const ScreenModel& model, WindowLayout& layout, const TerminalType& type,
                   int regionRows, int windowRows, std::string& out);
+// Appends the bytes that write the model's rows from `fromRow` down to the
+// cursor's again, from the start of the terminal's current row (a fresh one,
+// after a suspension whose restore ended the row and the shell's lines
+// below), folded at the layout's width, and put the cursor where the model
+// has it in them: how a screen the program does not own shows the line it
+// is reading again. Nothing when the cursor stands at the start of an empty
+// row. A plain terminal gets the text, one line, and BS to the cursor.
+void renderRowsAgain(const ScreenModel& model, WindowLayout& layout, const TerminalType& type,
+                     int fromRow, std::string& out);
 // Whether the terminal's cursor stands after text in its row (its line, on a
 // plain terminal), so that a line end must come before the shell's prompt.
 bool cursorAfterText(const ScreenModel& model, const WindowLayout& layout,

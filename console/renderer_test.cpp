@@ -332,6 +332,52 @@ TEST(Renderer, ResumeOnAShortWindowDrawsTheRowsThatEndWithTheCursor) {
             erased(2) + "\x1b[1;1HR0\x1b[2;1HR1\x1b[2;1H");
 }
 
+// After a suspension on a screen the program does not own: the rows of the
+// line being read are written again from the start of the terminal's row,
+// folded as the window folds them, and the cursor goes back to where the
+// model has it; a plain terminal gets them as one line and BS.
+TEST(Renderer, RowsAgainFromTheLinesStartToTheCursor) {
+  struct Case {
+    const char* name;
+    int columns;
+    bool plain;
+    std::string written;
+    int fromRow;
+    int cursorBack;  // moves left after `written`
+    std::string bytes;
+  };
+  const std::string x60(60, 'x');
+  const std::string x10(10, 'x');
+  const std::string x70 = x60 + x10;
+  const Case cases[] = {
+      {"the cursor's row", 80, false, "old\r\nab\xa2", 1, 0, "\rabв\x1b[4G"},
+      {"an empty row: nothing", 80, false, "ab\r\n", 1, 0, ""},
+      {"a line over two rows", 80, false, "old\r\n" + k80 + "cd", 1, 0,
+       "\r" + k80 + "\r\ncd\x1b[3G"},
+      {"text after the cursor", 80, false, "abc", 0, 2, "\rabc\x1b[2G"},
+      {"folded at a narrower window", 60, false, x70, 0, 0, "\r" + x60 + "\r\n" + x10 + "\x1b[11G"},
+      {"a cursor past the fold's edge", 60, false, x60, 0, 0, "\r" + x60 + "\x1b[60G"},
+      {"a cursor on the fold above", 60, false, x70, 0, 12,
+       "\r" + x60 + "\r\n" + x10 + "\x1b[A\x1b[59G"},
+      {"plain: one line", 80, true, k80 + "cd", 0, 0, "\r" + k80 + "cd"},
+      {"plain: back over what follows the cursor", 80, true, "abc", 0, 2, "\rabc\b\b"},
+      {"plain: blanks typed before the cursor", 80, true, "ab  ", 0, 0, "\rab  "},
+  };
+  for (const Case& c : cases) {
+    const terminal::TerminalType type{.plain = c.plain};
+    ScreenModel m;
+    terminal::WindowLayout layout(c.columns);
+    std::string ignored;
+    terminal::renderWrite(m, layout, type, c.written, ignored);
+    for (int k = 0; k < c.cursorBack; ++k) {
+      terminal::renderCursorLeft(m, layout, type, ignored);
+    }
+    std::string out;
+    terminal::renderRowsAgain(m, layout, type, c.fromRow, out);
+    EXPECT_EQ(out, c.bytes) << c.name;
+  }
+}
+
 // The known screen of a cell row of every kind, written and drawn anew on a
 // terminal of each single-byte code page, a Latin one among them: one byte a
 // cell, each letter the page's own, the replacement for what it lacks; the escape sequences and

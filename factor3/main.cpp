@@ -79,9 +79,10 @@ int main(int argc, char** argv) {
     screen.end(0);
   }
 
-  // 6. The wait line.
+  // 6. The wait line, shown before the search begins.
   items.textItem(dialogue::kWaitLine);
   items.lineEnd();
+  screen.flush();
 
   // 7. S: the whole part of the square root of N, kept as binary32. The core
   // refuses only an N outside 1 .. 9999999, which step 5 has ended.

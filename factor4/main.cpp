@@ -45,8 +45,9 @@ int main(int argc, char** argv) {
     session.end(0);
   }
 
-  // 5. The wait line.
+  // 5. The wait line, shown before the search begins.
   session.write(factor4::withLineEnd(dialogue::kWaitLine));
+  session.flush();
 
   // 6. Clear the table.
   core::clearFactorTable(table);

@@ -262,6 +262,29 @@ TEST(Factor2Signals, SuspendAtThePromptAndGoOnAfterFg) {
   EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
 }
 
+// Ctrl-Z and fg in the middle of the number: the screen drawn again shows the
+// line kept so far, and the run reads it with what is typed after.
+TEST(Factor2Signals, ResumedWithAKeptLineShowsIt) {
+  TerminalSession s(PROGRAM_PATH);
+  ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
+  ASSERT_TRUE(s.waitForRawInput());
+  s.type("12");
+  ASSERT_TRUE(s.settle());
+  s.type("\x1a");
+  ASSERT_EQ(s.waitStopped(), SIGTSTP) << s.dump();
+  s.resume();
+  ASSERT_TRUE(s.waitForRawInput()) << s.dump();
+  ASSERT_TRUE(s.waitForCursor(0, 45)) << s.dump();
+  EXPECT_EQ(s.row(0), kPrompt + "12") << s.dump();
+  s.type("3\r");
+  ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
+  ASSERT_TRUE(s.waitForRawInput()) << s.dump();
+  s.type("a");
+  EXPECT_EQ(s.waitExit(), 97) << s.dump();
+  expectRows(s, completeRun("123", "3 ^ 1     41 ^ 1", "3 * 41"));
+  EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+}
+
 // On a window of fewer rows the terminal's own scrolling shows the last rows
 // written; after Ctrl-Z and `fg` the program draws those same rows again.
 TEST(Factor2ShortWindow, SuspendAndResumeShowTheSameLastRows) {

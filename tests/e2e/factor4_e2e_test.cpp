@@ -252,35 +252,42 @@ INSTANTIATE_TEST_SUITE_P(Factor4, Factor4Dialogue, ::testing::ValuesIn(dialogues
 
 // Ctrl-Break is acted on at the next console operation, after its own text:
 // "^C" and a line end, exit status 255. The program is held from outside once
-// the wait line is on the screen, and Ctrl-Break is pressed then: held at the
+// the wait line is on the screen, and Ctrl-Break is pressed then. Held at the
 // exit of the write that showed the wait line, the break comes during that
-// operation and is acted on right after it; held at its next system call, the
-// break comes after the search of the large prime (which makes none) and is
-// acted on when the prime heading is written.
+// operation and is acted on right after it, before the search. Held at its
+// next system call, the break comes after the search of the large prime
+// (which makes none), at the first system call of the report's console
+// operations, or at the write that shows the report when the key wait
+// begins (which of them depends on the build: a sanitizer's allocator makes
+// calls of its own); it is acted on at the console operation it came in, so
+// the screen holds the rows of the report up to there, at least the prime
+// heading, then "^C".
 TEST(Factor4Break, BetweenTheWaitLineAndThePrimeHeading) {
   E2E_SKIP_UNLESS_PROGRAMS_CAN_BE_HELD();
   using HoldAt = TerminalSession::HoldAt;
-  const struct {
-    const char* name;
-    HoldAt where;
-    std::vector<std::string> screen;
-  } cases[] = {
-      {"while the wait line is written", HoldAt::TheWrite, {kPrompt + "9999991", kWait, "^C", ""}},
-      {"during the search",
-       HoldAt::NextSystemCall,
-       {kPrompt + "9999991", kWait, kPrimes, "^C", ""}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  const std::vector<std::string> report{
+      kPrompt + "9999991", kWait, kPrimes, "9999991 ^ 1     ", kPairs, "", kEnd};
+  for (const HoldAt where : {HoldAt::TheWrite, HoldAt::NextSystemCall}) {
+    SCOPED_TRACE(where == HoldAt::TheWrite ? "while the wait line is written" : "after the search");
     TerminalSession s(PROGRAM_PATH);
     startTyping(s);
-    ASSERT_TRUE(s.typeAndHoldOnceShown("9999991\r", kWait, c.where)) << s.dump();
+    ASSERT_TRUE(s.typeAndHoldOnceShown("9999991\r", kWait, where)) << s.dump();
     s.type("\x03");
     EXPECT_FALSE(s.showsNow(kPrimes)) << s.dump();
     s.letGo();
     ASSERT_EQ(s.waitExit(), 255) << s.dump();
     EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
-    expectScreen(s, c.screen);
+    std::size_t rowsBefore = 2;  // the break at once: the prompt and the wait line
+    if (where == HoldAt::NextSystemCall) {
+      while (rowsBefore < report.size() && s.writtenRow(static_cast<int>(rowsBefore)) != "^C") {
+        ++rowsBefore;
+      }
+      EXPECT_GE(rowsBefore, 3u) << "the search is not cut short: " << s.dump();
+    }
+    std::vector<std::string> screen(report.begin(),
+                                    report.begin() + static_cast<std::ptrdiff_t>(rowsBefore));
+    screen.insert(screen.end(), {"^C", ""});
+    expectScreen(s, screen);
   }
 }
 

@@ -435,7 +435,8 @@ void TerminalSession::release() {
 }
 
 void TerminalSession::onOutput(const char* bytes, std::size_t length, void* self) {
-  static_cast<TerminalSession*>(self)->toTerminal_.append(bytes, length);
+  TerminalSession& session = *static_cast<TerminalSession*>(self);
+  (session.answer_ ? *session.answer_ : session.toTerminal_).append(bytes, length);
 }
 
 int TerminalSession::onTermProp(VTermProp prop, VTermValue* value, void* self) {
@@ -762,6 +763,42 @@ Cell TerminalSession::cell(int row, int col) const {
               .bold = c.attrs.bold != 0,
               .blink = c.attrs.blink != 0,
               .reverse = c.attrs.reverse != 0};
+}
+
+Cell TerminalSession::pen() const {
+  VTermState* state = vterm_obtain_state(vt_);
+  const auto attribute = [state](VTermAttr attr) {
+    VTermValue value{};
+    vterm_state_get_penattr(state, attr, &value);
+    return value;
+  };
+  const VTermColor fg = attribute(VTERM_ATTR_FOREGROUND).color;
+  const VTermColor bg = attribute(VTERM_ATTR_BACKGROUND).color;
+  const bool defaultForeground = VTERM_COLOR_IS_DEFAULT_FG(&fg);
+  const bool defaultBackground = VTERM_COLOR_IS_DEFAULT_BG(&bg);
+  return Cell{.text = "",
+              .defaultForeground = defaultForeground,
+              .defaultBackground = defaultBackground,
+              .foreground = paletteIndex(fg, defaultForeground),
+              .background = paletteIndex(bg, defaultBackground),
+              .bold = attribute(VTERM_ATTR_BOLD).boolean != 0,
+              .blink = attribute(VTERM_ATTR_BLINK).boolean != 0,
+              .reverse = attribute(VTERM_ATTR_REVERSE).boolean != 0};
+}
+
+std::pair<int, int> TerminalSession::scrollRegion() {
+  drainTerminal();
+  static constexpr std::string_view kAsk = "\x1bP$qr\x1b\\";  // DECRQSS for DECSTBM
+  answer_.emplace();
+  vterm_input_write(vt_, kAsk.data(), kAsk.size());
+  const std::string answer = std::move(*answer_);
+  answer_.reset();
+  int top = 0;
+  int bottom = 0;
+  if (std::sscanf(answer.c_str(), "\x1bP1$r%d;%dr", &top, &bottom) != 2) {
+    throw std::runtime_error("the emulator did not say its scrolling region");
+  }
+  return {top - 1, bottom - 1};
 }
 
 std::pair<int, int> TerminalSession::cursor() const {

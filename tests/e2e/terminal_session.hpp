@@ -172,6 +172,14 @@ class TerminalSession {
   bool cursorVisible() const { return cursorVisible_; }
   // The cursor's shape as the terminal was last told it (VTERM_PROP_CURSORSHAPE_*).
   int cursorShape() const { return cursorShape_; }
+  // The rows the terminal scrolls, as (top, bottom) counted from 0: the
+  // emulator's own answer to a request for its scrolling region (DECRQSS),
+  // asked after it has taken in what the terminal holds now. Ask when the
+  // program has ended or is still, so that no sequence is cut in two.
+  std::pair<int, int> scrollRegion();
+  // The colours and attributes the next character written would get (its
+  // text empty).
+  Cell pen() const;
   // The screen between vertical bars, one row a line, for failure messages.
   std::string dump() const;
 
@@ -286,6 +294,9 @@ class TerminalSession {
   std::string toTerminal_;
   std::string captured_;
   std::string received_;
+  // While the emulator is asked something: its answer, which is kept from
+  // the terminal's input.
+  std::optional<std::string> answer_;
   // For a single-byte character set: the UTF-8 text of each byte shown, and
   // the converter of typed text to it; unset for UTF-8.
   std::optional<std::vector<std::string>> shownAs_;

@@ -153,7 +153,7 @@ TEST(TerminalSessionTest, PressedKeysFollowTheCursorKeyMode) {
 
 TEST(TerminalSessionTest, CursorAndCellAttributes) {
   TerminalSession s(
-      shell("printf '\\033[?25l\\033[4 q\\033[5;31mA\\033[0mB\\033[37;40mC\\033[5;10H'"),
+      shell("printf '\\033[?25l\\033[4 q\\033[5;31mA\\033[0mB\\033[37;40mC\\033[3;10r\\033[5;10H'"),
       SessionOptions{});
   EXPECT_TRUE(s.cursorVisible());
   EXPECT_EQ(s.cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
@@ -177,6 +177,16 @@ TEST(TerminalSessionTest, CursorAndCellAttributes) {
   EXPECT_EQ(c.foreground, 7);
   EXPECT_EQ(c.background, 0);
   EXPECT_EQ(s.cell(0, 3).text, " ");
+  // What the next character would get, and the rows that scroll.
+  const Cell pen = s.pen();
+  EXPECT_EQ(pen.foreground, 7);
+  EXPECT_EQ(pen.background, 0);
+  EXPECT_FALSE(pen.blink);
+  EXPECT_EQ(s.scrollRegion(), (std::pair{2, 9}));
+  TerminalSession plain(shell("printf 'A\\033[5;31m\\033[0m'"), SessionOptions{});
+  ASSERT_EQ(plain.waitExit(), 0);
+  EXPECT_TRUE(plain.pen().defaultForeground && plain.pen().defaultBackground);
+  EXPECT_EQ(plain.scrollRegion(), (std::pair{0, 24}));
 }
 
 TEST(TerminalSessionTest, RowsScrolledOffTheTopAreKept) {

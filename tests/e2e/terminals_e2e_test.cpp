@@ -3,12 +3,14 @@
 // KOI8-R, factor2 and factor4 show the screen of N = 12 with every letter
 // right, one cell each, echo a typed Cyrillic letter and take it as a key,
 // and factor2's output, redirected, is still exactly its CP866 bytes; factor1
-// still reads a decimal point as one. In a Latin-1 locale on a Latin-1 terminal every program
-// speaks Latin-1, one byte a cell, each Russian letter a "?". On a plain terminal (TERM=dumb, or no
-// TERM) every program's dialogue works as always, line editing and a new window size included, and
-// the terminal is given no escape sequence at all. On a window wider and taller than 80 x 25 whose
-// rows were full of text, every program touches only its own 80 x 25 cells, and factor3's colours
-// stay in them while its rows scroll.
+// still reads a decimal point as one. In a Latin-1 locale on a Latin-1
+// terminal every program speaks Latin-1, one byte a cell, each Russian letter
+// a "?". On a plain terminal (TERM=dumb, or no TERM) every program's dialogue
+// works as always, line editing, a new window size and a resume with a kept
+// line included, and the terminal is given no escape sequence at all. On a
+// window wider and taller than 80 x 25 whose rows were full of text, every
+// program touches only its own 80 x 25 cells, and factor3's colours stay in
+// them while its rows scroll.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -374,6 +376,60 @@ TEST(WideWindow, OnlyTheProgramsCellsAreClearedAndRedrawn) {
         EXPECT_EQ(s.cell(r, c).foreground, 7) << r << ", " << c;
       }
     }
+    EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+  }
+}
+
+// Ctrl-Z and fg in the middle of the number on a plain terminal, which
+// cannot be drawn anew: the prompt with the line kept so far is written
+// again on the row the suspension left, as plain text, and the line goes on
+// there (factor1, which does not own the screen, and factor2 alike).
+TEST(PlainTerminal, ResumedWithAKeptLineShowsItAgain) {
+  struct Case {
+    const char* program;
+    int againRow;         // where the prompt and the kept line come again
+    std::string awaited;  // before the final answer
+    std::string answer;
+    std::vector<std::string> rows;
+    int status;
+  };
+  const Case cases[] = {
+      {FACTOR1_PATH,
+       2,
+       kQuestion,
+       "5\r",
+       {"", kPrompt + "12", kPrompt + "123", kWait, kPrimes, "    3. ^    1.        41. ^    1.",
+        kPairs, "    3 *      41.", kQuestion, "5", "Stop - Program terminated."},
+       0},
+      {FACTOR2_PATH,
+       1,
+       kEnd,
+       "a",
+       {kPrompt + "12", kPrompt + "123", kWait, kPrimes, "3 ^ 1     41 ^ 1", kPairs, "3 * 41",
+        kEnd},
+       'a'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    SessionOptions options;
+    options.term = "dumb";
+    TerminalSession s({c.program}, options);
+    ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
+    ASSERT_TRUE(s.waitForRawInput());
+    s.type("12");
+    ASSERT_TRUE(s.waitForText(kPrompt + "12")) << s.dump();
+    s.type("\x1a");
+    ASSERT_EQ(s.waitStopped(), SIGTSTP) << s.dump();
+    s.resume();
+    ASSERT_TRUE(s.waitForRawInput()) << s.dump();
+    ASSERT_TRUE(s.waitForCursor(c.againRow, 45)) << s.dump();
+    s.type("3\r");
+    ASSERT_TRUE(s.waitForText(c.awaited)) << s.dump();
+    ASSERT_TRUE(s.waitForRawInput());
+    s.type(c.answer);
+    EXPECT_EQ(s.waitExit(), c.status) << s.dump();
+    expectRows(s, c.rows);
+    EXPECT_EQ(s.terminalOutput().find('\x1b'), std::string::npos) << s.terminalOutput();
     EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
   }
 }
