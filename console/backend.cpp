@@ -1,5 +1,6 @@
-// The backend's I/O: the output streams and their writes, the key source and
-// its raw mode, and the lines read from redirected standard input.
+// The backend's I/O: the output streams and their held writes, the key
+// source, its raw mode and the waits for keys, and the reads of redirected
+// standard input.
 #include "console/backend.hpp"
 
 #include <fcntl.h>
@@ -57,54 +58,67 @@ TerminalType terminalTypeFromEnvironment() {
 Backend::Backend(const Settings& settings)
     : settings_(settings), type_(terminalTypeFromEnvironment()) {
   openClosedStandardStreams(closedAtStart_);
-  if (settings_.screen == ScreenTarget::Direct) {
-    openTerminal();
-  }
-  screen_ = ttyFd_ >= 0 ? Output{ttyFd_, true} : Output{STDOUT_FILENO, isatty(STDOUT_FILENO) == 1};
+  ttyFd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  screen_ = settings_.screen == ScreenTarget::Direct && ttyFd_ >= 0
+                ? Output{ttyFd_, true}
+                : Output{STDOUT_FILENO, isatty(STDOUT_FILENO) == 1};
 
-  startRestore(screen_.fd, screen_.renders, settings_.interrupt == InterruptKey::Break,
+  startRestore(screen_.fd, settings_.interrupt == InterruptKey::Break,
                settings_.programName ? settings_.programName : program_invocation_short_name);
   // Nothing of the dialogue could be shown: said now, before any key is awaited.
   if (screen_.fd == STDOUT_FILENO && closedAtStart_[STDOUT_FILENO]) {
-    outputFailed(EBADF);
+    endAfter(Failure{"write", EBADF});
+  }
+  keyFd_ = isatty(STDIN_FILENO) == 1 ? STDIN_FILENO  // the terminal the lines are typed at
+           : ttyFd_ >= 0             ? ttyFd_
+                                     : STDIN_FILENO;
+  keyIsTty_ = isatty(keyFd_) == 1;
+  if (keyIsTty_) {
+    // The user's own editing keys (stty), from the settings found at the start.
+    termios found{};
+    tcgetattr(keyFd_, &found);
+    const auto key = [](cc_t c) {
+      return c == _POSIX_VDISABLE ? std::uint8_t{0} : static_cast<std::uint8_t>(c);
+    };
+    keys_.erase = found.c_cc[VERASE] == _POSIX_VDISABLE ? 127 : key(found.c_cc[VERASE]);
+    keys_.edit = LineEditKeys{.kill = key(found.c_cc[VKILL]),
+                              .wordErase = key(found.c_cc[VWERASE]),
+                              .endOfInput = key(found.c_cc[VEOF])};
   }
   // Keys are read raw from the start, so that nothing typed before a read is
   // echoed by the terminal: the console echoes it when a read takes it. A
   // process in the background leaves the terminal alone until it reads.
-  chooseKeySource();
-  if (settings_.rawKeysFromStart || (keyIsTty_ && tcgetpgrp(keyFd_) == getpgrp())) {
-    prepareKeys();
+  if (keyIsTty_ && (settings_.rawKeysFromStart || tcgetpgrp(keyFd_) == getpgrp())) {
+    makeKeysRaw();
   }
 }
 
 Backend::~Backend() {
+  show();
   stopRestore();
   if (ttyFd_ >= 0) {
     close(ttyFd_);
   }
   if (failedReportFd_ >= 0) {
-    reportWriteError(failedReportError_);
+    reportFailure(Failure{"write", failedReportError_});
   }
 }
 
 void Backend::end(int status) {
-  restore();
+  show();
+  {
+    SignalBlock block;
+    restoreNow(true);
+  }
   status &= 0xFF;
   if (failedReportFd_ >= 0) {
-    reportWriteError(failedReportError_);
+    reportFailure(Failure{"write", failedReportError_});
     failedReportFd_ = -1;
     if (status == 0) {
       status = 1;  // the report was not shown: the run did not succeed
     }
   }
   std::exit(status);
-}
-
-void Backend::openTerminal() {
-  if (!ttyTried_) {
-    ttyTried_ = true;
-    ttyFd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  }
 }
 
 Output Backend::standardOutput() const {
@@ -119,38 +133,60 @@ Output Backend::errorOutput() const {
 }
 
 void Backend::write(const Output& out, std::string_view bytes, Written what) {
-  if (what == Written::Report && out.fd == failedReportFd_) {
-    return;
-  }
-  const bool closed = out.fd <= STDERR_FILENO && closedAtStart_[out.fd];
-  const char* data = bytes.data();
-  std::size_t size = bytes.size();
-  while (size > 0) {
-    const ssize_t n = closed ? -1 : ::write(out.fd, data, size);
-    if (n > 0) {
-      data += n;
-      size -= static_cast<std::size_t>(n);
-      continue;
-    }
-    const int error = closed ? EBADF : n < 0 ? errno : EIO;
-    if (error == EINTR) {
-      continue;
-    }
-    if (error == EAGAIN) {
-      pollfd waitOut{out.fd, POLLOUT, 0};
-      poll(&waitOut, 1, -1);
-      continue;
-    }
-    if (error == EIO && out.renders) {
-      terminalLost();
-    }
-    if (what == Written::Report && error != EPIPE) {
+  if (out.fd <= STDERR_FILENO && closedAtStart_[out.fd]) {
+    show();
+    if (what == Written::Report) {
       failedReportFd_ = out.fd;
-      failedReportError_ = error;
+      failedReportError_ = EBADF;
       return;
     }
-    outputFailed(error);
+    endAfter(Failure{"write", EBADF});
   }
+  if (what == Written::Dialogue) {
+    if (holdOutput(out.fd, bytes)) {
+      heldRenders_ = out.renders;
+      return;
+    }
+    show();
+    if (holdOutput(out.fd, bytes)) {
+      heldRenders_ = out.renders;
+      return;
+    }
+  } else {
+    show();
+    if (out.fd == failedReportFd_) {
+      return;
+    }
+  }
+  const Failure failure = writeAll(out.fd, bytes);
+  if (!failure) {
+    return;
+  }
+  const bool lost = failure.error == EIO && out.renders;
+  if (what == Written::Report && std::strcmp(failure.call, "write") == 0 &&
+      failure.error != EPIPE && !lost) {
+    failedReportFd_ = out.fd;
+    failedReportError_ = failure.error;
+    return;
+  }
+  writeFailed(out, failure);
+}
+
+void Backend::show() {
+  if (nothingHeld()) {
+    return;
+  }
+  const Output out{heldDescriptor(), heldRenders_};
+  if (const Failure failure = showHeld()) {
+    writeFailed(out, failure);
+  }
+}
+
+void Backend::writeFailed(const Output& out, Failure failure) {
+  if (failure.error == EIO && out.renders) {
+    terminalLost();
+  }
+  endAfter(failure);
 }
 
 namespace {
@@ -176,16 +212,12 @@ int Backend::windowColumns(const Output& out) {
   return windowSize(out).ws_col;
 }
 
-void Backend::noteChange(Change change, bool inForce) {
-  terminal::noteChange(change, inForce);
-}
-
-void Backend::noteMidRow(bool midRow) {
-  terminal::noteMidRow(midRow);
-}
-
-void Backend::setRawMode(int fd) {
-  SavedTty& tty = ttyOf(fd);
+void Backend::makeKeysRaw() {
+  keyTty_ = saveTty(keyFd_);
+  if (keyTty_ == nullptr) {
+    return;
+  }
+  SavedTty& tty = *keyTty_;
   termios mode = tty.original;
   mode.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
   mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
@@ -207,7 +239,7 @@ void Backend::setRawMode(int fd) {
   setTtyMode(tty, mode);
   // Keys typed before the raw mode came through ICRNL: their LF is Enter's CR.
   int waiting = 0;
-  if (crWasLf && ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) {
+  if (crWasLf && ioctl(keyFd_, FIONREAD, &waiting) == 0 && waiting > 0) {
     typedWithCrAsLf_ = static_cast<std::size_t>(waiting);
   } else {
     typedWithCrAsLf_ = 0;
@@ -218,103 +250,13 @@ bool Backend::linesFromTerminal() const {
   return isatty(STDIN_FILENO) == 1;
 }
 
-void Backend::dropRestOfCutLine() {
-  if (!skippingCutLine_) {
-    return;
+std::optional<std::size_t> Backend::readStandardInput(char* buffer, std::size_t size) {
+  show();
+  const ssize_t n = ::read(STDIN_FILENO, buffer, size);
+  if (n < 0 && errno == EINTR) {
+    return std::nullopt;
   }
-  const char* begin = input_.data() + inputStart_;
-  const std::size_t size = input_.size() - inputStart_;
-  if (const void* lf = std::memchr(begin, '\n', size)) {
-    inputStart_ += static_cast<std::size_t>(static_cast<const char*>(lf) - begin) + 1;
-    skippingCutLine_ = false;
-  } else {
-    inputStart_ = input_.size();
-    skippingCutLine_ = !inputEnded_;
-  }
-}
-
-RawLine Backend::readLine(std::size_t kept) {
-  RawLine line;
-  bool endedByLineFeed = false;
-  for (dropRestOfCutLine(); skippingCutLine_ && fillInput(); dropRestOfCutLine()) {
-  }
-  // Up to kept + 2 bytes are collected before the line feed is found: a CR
-  // may stand before it, and one byte more than kept tells that the line is
-  // longer. Each byte is looked at once, however long the line.
-  const std::size_t collect = kept + 2;
-  for (;;) {
-    if (inputStart_ == input_.size() && !fillInput()) {
-      line.status = line.bytes.empty() ? LineRead::Status::EndOfInput : LineRead::Status::Line;
-      break;
-    }
-    const char* begin = input_.data() + inputStart_;
-    const std::size_t size = input_.size() - inputStart_;
-    const void* lf = std::memchr(begin, '\n', size);
-    const std::size_t upTo =
-        lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : size;
-    const std::size_t taken = std::min(upTo, collect - line.bytes.size());
-    line.bytes.append(begin, taken);
-    inputStart_ += taken;
-    if (line.bytes.size() == collect && !(lf != nullptr && taken == upTo)) {
-      line.status = LineRead::Status::Line;
-      skippingCutLine_ = true;
-      break;
-    }
-    if (lf != nullptr) {
-      ++inputStart_;  // the line feed
-      line.status = LineRead::Status::Line;
-      endedByLineFeed = true;
-      break;
-    }
-  }
-  if (endedByLineFeed && !line.bytes.empty() && line.bytes.back() == '\r') {
-    line.bytes.pop_back();
-  }
-  if (line.bytes.size() > kept) {
-    line.bytes.resize(kept);
-    line.truncated = true;
-  }
-  return line;
-}
-
-// Reads more of redirected standard input into input_; false at its end.
-bool Backend::fillInput() {
-  if (inputEnded_) {
-    return false;
-  }
-  if (inputStart_ > 0 && inputStart_ * 2 >= input_.size()) {
-    input_.erase(0, inputStart_);
-    inputStart_ = 0;
-  }
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n > 0) {
-      input_.append(buffer, static_cast<std::size_t>(n));
-      return true;
-    }
-    if (n < 0 && errno == EINTR) {
-      if (resumeHook_) {
-        resumeHook_();
-      }
-      continue;
-    }
-    inputEnded_ = true;
-    return false;
-  }
-}
-
-void Backend::chooseKeySource() {
-  if (keyFd_ >= 0) {
-    return;
-  }
-  openTerminal();
-  if (isatty(STDIN_FILENO) == 1) {
-    keyFd_ = STDIN_FILENO;  // the terminal the lines are typed at
-  } else {
-    keyFd_ = ttyFd_ >= 0 ? ttyFd_ : STDIN_FILENO;
-  }
-  keyIsTty_ = isatty(keyFd_) == 1;
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 Output Backend::keyTerminal() const {
@@ -327,49 +269,12 @@ Output Backend::keyTerminal() const {
   return Output{sameTty ? ttyFd_ : keyFd_, true};
 }
 
-TerminalKeys Backend::prepareKeys() {
-  chooseKeySource();
-  if (!keyIsTty_) {
-    return TerminalKeys{};
-  }
-  if (!keysRaw_) {
-    setRawMode(keyFd_);
-    keysRaw_ = true;
-  }
-  // The user's own editing keys (stty), from the settings found at the start.
-  const cc_t* cc = ttyOf(keyFd_).original.c_cc;
-  const auto key = [](cc_t c) {
-    return c == _POSIX_VDISABLE ? std::uint8_t{0} : static_cast<std::uint8_t>(c);
-  };
-  TerminalKeys keys;
-  keys.erase = cc[VERASE] == _POSIX_VDISABLE ? 127 : static_cast<std::uint8_t>(cc[VERASE]);
-  keys.edit = LineEditKeys{
-      .kill = key(cc[VKILL]), .wordErase = key(cc[VWERASE]), .endOfInput = key(cc[VEOF])};
-  return keys;
-}
-
 KeyInput Backend::readKeyBytes(std::string& bytes, int timeoutMs) {
-  prepareKeys();
-  KeyInput result = KeyInput::Timeout;
-  if (!keyIsTty_ && keyFd_ == STDIN_FILENO) {
-    // Redirected keys share the line reader's buffer and are handed over one
-    // byte at a time, so that no key read takes bytes a later read needs;
-    // the rest of a line a read cut short is never a key.
-    for (;;) {
-      dropRestOfCutLine();
-      if (inputStart_ < input_.size()) {
-        bytes += input_[inputStart_++];
-        return KeyInput::Bytes;
-      }
-      if (inputEnded_) {
-        return KeyInput::Ended;
-      }
-      if (!waitForInput(STDIN_FILENO, timeoutMs, result)) {
-        return result;
-      }
-      fillInput();
-    }
+  show();
+  if (keyTty_ == nullptr) {
+    makeKeysRaw();  // a process started in the background, at its first read
   }
+  KeyInput result = KeyInput::Timeout;
   if (!waitForInput(keyFd_, timeoutMs, result)) {
     return result;
   }
@@ -387,11 +292,14 @@ KeyInput Backend::readKeyBytes(std::string& bytes, int timeoutMs) {
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
     return KeyInput::Interrupted;
   }
-  if (keyIsTty_) {
-    terminalLost();  // a terminal in raw mode reads 0 bytes only when it hung up
-  }
-  inputEnded_ = true;
-  return KeyInput::Ended;
+  terminalLost();  // a terminal in raw mode reads 0 bytes only when it hung up
+}
+
+KeyInput Backend::waitForStandardInput(int timeoutMs) {
+  show();
+  KeyInput result = KeyInput::Bytes;
+  waitForInput(STDIN_FILENO, timeoutMs, result);
+  return result;
 }
 
 // Waits until fd can be read (true), or sets result to Timeout or Interrupted
@@ -402,7 +310,7 @@ bool Backend::waitForInput(int fd, int timeoutMs, KeyInput& result) {
   const int ready = poll(fds, wakeFd >= 0 ? 2 : 1, timeoutMs);
   if (ready < 0) {
     if (errno != EINTR) {
-      outputFailed(errno);
+      endAfter(Failure{"poll", errno});
     }
     result = KeyInput::Interrupted;
     return false;
@@ -419,20 +327,4 @@ bool Backend::waitForInput(int fd, int timeoutMs, KeyInput& result) {
   return true;
 }
 
-long Backend::breakCount() const {
-  return terminal::breakCount();
-}
-
-bool Backend::takeResumed() {
-  return terminal::takeResumed();
-}
-
-bool Backend::takeResized() {
-  return terminal::takeResized();
-}
-
-void Backend::restore() {
-  SignalBlock block;
-  restoreNow(true);
-}
 }  // namespace console::terminal

@@ -1,17 +1,18 @@
-// The terminal backend's I/O: where each output stream goes, the key source
-// and its raw mode (keys are always read raw; the console's line mode edits
-// typed lines), the bounded line reads of redirected standard input, and the
-// writes that retry until every byte is out. It changes the terminal only
-// through the restore state, so every setting it or the console made is
-// undone at the end, on error exits and on signals. The renderer
-// (renderer.hpp) makes the bytes; the escape sequences are listed in
-// escapes.hpp.
+// The terminal backend: the process's I/O with its terminal and streams.
+// Where each output stream goes and the writes to it, held until the next
+// visible step and then written whole; where keys come from and their raw
+// mode (keys are always read raw; the console's line mode edits typed
+// lines), and the waits for them; the reads of redirected standard input,
+// whose lines and bytes redirected_input.hpp makes. It changes the terminal
+// only through the restore state (terminal_restore.hpp), so every setting it
+// or the console made is undone at the end, on error exits and on signals.
+// The renderer (renderer.hpp) makes the bytes; the escape sequences are
+// listed in escapes.hpp.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,15 +35,8 @@ struct Output {
 // at once, or an error report, whose failure is kept until the run ends.
 enum class Written { Dialogue, Report };
 
-// A line read from redirected standard input: its first bytes, at most the
-// bound the read was given, without the line end (LF, or CR LF).
-struct RawLine {
-  LineRead::Status status = LineRead::Status::EndOfInput;
-  std::string bytes;
-  bool truncated = false;  // the line went on; the rest is dropped by the next read
-};
-
-// The keys of the terminal the keys come from, as its saved settings have them.
+// The editing keys of the terminal the keys come from, as its settings had
+// them at the start.
 struct TerminalKeys {
   std::uint8_t erase = 127;
   LineEditKeys edit;
@@ -56,7 +50,7 @@ TerminalType terminalTypeFromEnvironment();
 
 // What a wait for key bytes gave.
 enum class KeyInput {
-  Bytes,        // bytes were appended
+  Bytes,        // bytes were appended (or, from waitForStandardInput, are there to read)
   Timeout,      // the time ran out
   Interrupted,  // a signal came (Ctrl-Break, a resume): look at the flags again
   Ended,        // no byte can come any more (end of redirected input)
@@ -64,13 +58,15 @@ enum class KeyInput {
 
 class Backend {
  public:
-  // Takes the streams and, for ScreenTarget::Direct or rawKeysFromStart, the
-  // terminal; installs the signal handlers. One Backend exists at a time.
-  // When the screen is standard output and the process was started without
-  // it, the write error is reported and the process ends with status 1.
+  // Takes the streams and the terminal, reads the key terminal's editing
+  // keys, and installs the signal handlers; the keys are made raw now for
+  // rawKeysFromStart or a process in the terminal's foreground, else at the
+  // first key read. One Backend exists at a time. When the screen is
+  // standard output and the process was started without it, the write error
+  // is reported and the process ends with status 1.
   explicit Backend(const Settings& settings);
-  // Restores every terminal setting, removes the signal handlers, and
-  // reports a failed report that `end` did not.
+  // Writes what is held, restores every terminal setting, removes the signal
+  // handlers, and reports a failed report that `end` did not.
   ~Backend();
   Backend(const Backend&) = delete;
   Backend& operator=(const Backend&) = delete;
@@ -81,15 +77,20 @@ class Backend {
   Output standardOutput() const;
   Output errorOutput() const;
 
-  // Writes all bytes to the stream, retrying on EINTR and EAGAIN; a stream the
+  // Writes all bytes to the stream: the dialogue's are held until the next
+  // visible step (`show`), a report's go out at once after them. A stream the
   // process was started without fails as closed (EBADF). A closed pipe ends
   // the process by SIGPIPE and a lost terminal by SIGHUP. Any other failure
-  // of the dialogue ends the run with the write error reported and status 1;
-  // that of a report is kept for `end`, and later reports to that stream are
+  // of the dialogue ends the run with the error reported and status 1; that
+  // of a report is kept for `end`, and later reports to that stream are
   // dropped. Each end comes after the terminal is restored.
   void write(const Output& out, std::string_view bytes, Written what = Written::Dialogue);
-  // Restores the terminal and ends the process with the status; after a
-  // failed report the write error is reported first, and 0 becomes 1.
+  // Writes what is held, each stream's bytes in one write; a failure ends
+  // the process as `write` says.
+  void show();
+  // Writes what is held, restores the terminal and ends the process with the
+  // status; after a failed report the write error is reported first, and 0
+  // becomes 1.
   [[noreturn]] void end(int status);
   // The screen terminal's number of rows, 0 when unknown.
   int windowRows() const;
@@ -97,56 +98,35 @@ class Backend {
   int windowColumns() const;
   // The number of columns of a terminal output, 0 when unknown.
   static int windowColumns(const Output& out);
-  // Records that a change is in force (undone at the end) or no longer is.
-  void noteChange(Change change, bool inForce);
-  // Records whether the screen's cursor stands after text in its row, so that
-  // the end adds a line end and the shell's prompt starts a row of its own.
-  void noteMidRow(bool midRow);
 
   // Whether lines are typed at a terminal (standard input is one), so that the
   // console's line mode edits them from the keys, rather than read as bytes.
   bool linesFromTerminal() const;
-  // Reads one line from redirected standard input, keeping at most `kept`
-  // bytes of it; the rest of a longer line is passed over by the next read
-  // of a line or a key, never stored, so an endless line costs no memory.
-  RawLine readLine(std::size_t kept);
-  // Makes the key source ready (raw mode on a terminal) and gives its keys.
-  TerminalKeys prepareKeys();
-  // Whether keys come from a terminal (after prepareKeys), not from redirected input.
+  // Writes what is held, then reads up to `size` bytes of standard input;
+  // 0 at its end or on a failed read, nullopt when a signal interrupted it.
+  std::optional<std::size_t> readStandardInput(char* buffer, std::size_t size);
+  // The editing keys of the terminal the keys come from, as its settings
+  // were at the start.
+  const TerminalKeys& terminalKeys() const { return keys_; }
+  // Whether keys come from a terminal, not from redirected standard input.
   bool keysFromTerminal() const { return keyIsTty_; }
   // Where the echo of typed lines goes when the screen is not that terminal.
   Output keyTerminal() const;
-  // Waits up to timeoutMs (-1: no limit) for key bytes and appends them.
+  // Writes what is held, then waits up to timeoutMs (-1: no limit) for key
+  // bytes from the terminal (keysFromTerminal) and appends them.
   KeyInput readKeyBytes(std::string& bytes, int timeoutMs);
-  // How many times Ctrl-Break was pressed (InterruptKey::Break).
-  long breakCount() const;
-  // Whether the process was resumed after a suspension since the last call.
-  bool takeResumed();
-  // Whether the window changed its size since the last call.
-  bool takeResized();
-  // Sets what a blocking line read calls when a signal interrupts it, so that
-  // the screen comes back after a resume while the user types.
-  void setResumeHook(std::function<void()> hook) { resumeHook_ = std::move(hook); }
-
-  // Restores the terminal now (also done by the destructor).
-  void restore();
+  // Writes what is held, then waits up to timeoutMs for redirected standard
+  // input to be readable: Bytes when it is, else Timeout or Interrupted.
+  KeyInput waitForStandardInput(int timeoutMs);
 
  private:
-  // Puts the terminal behind fd in raw mode, with the interrupt key as the
-  // settings say.
-  void setRawMode(int fd);
-  // Opens /dev/tty once; ttyFd_ stays -1 when there is no controlling terminal.
-  void openTerminal();
-  // Chooses where keys come from: standard input when it is a terminal,
-  // else the controlling terminal, else redirected standard input.
-  void chooseKeySource();
-  // Reads more of standard input into input_; false at its end.
-  bool fillInput();
-  // Passes over the buffered rest of a line that a read cut short, up to and
-  // including its line feed; reads nothing.
-  void dropRestOfCutLine();
+  // Puts the key terminal in raw mode, with the interrupt key as the
+  // settings say; a terminal that cannot be saved is left as it is.
+  void makeKeysRaw();
   // Waits until fd can be read (true), or for the timeout or a wake-up (false).
   bool waitForInput(int fd, int timeoutMs, KeyInput& result);
+  // Ends the process after a failed write to `out`, as `write` says.
+  [[noreturn]] void writeFailed(const Output& out, Failure failure);
 
   Settings settings_;
   TerminalType type_;
@@ -154,21 +134,17 @@ class Backend {
   bool closedAtStart_[3] = {};  // standard streams the process was started without
   int failedReportFd_ = -1;     // the stream where a report could not be written
   int failedReportError_ = 0;
-  int ttyFd_ = -1;  // /dev/tty, when opened
-  bool ttyTried_ = false;
+  bool heldRenders_ = false;  // the held bytes are for a terminal
+  int ttyFd_ = -1;            // /dev/tty, when there is a controlling terminal
+  // Where keys come from: standard input when it is a terminal, else the
+  // controlling terminal, else redirected standard input.
   int keyFd_ = -1;
   bool keyIsTty_ = false;
-  bool keysRaw_ = false;
+  TerminalKeys keys_;
+  SavedTty* keyTty_ = nullptr;  // the key terminal once it is raw
   // Key bytes that were typed before the raw mode, while ICRNL made Enter a
   // LF: as many as waited in the queue when the raw mode began.
   std::size_t typedWithCrAsLf_ = 0;
-  // Bytes read from redirected standard input; those from inputStart_ on are
-  // unused. It holds at most one read's worth besides what is unused.
-  std::string input_;
-  std::size_t inputStart_ = 0;
-  bool skippingCutLine_ = false;  // the rest of a cut line is still to be passed over
-  std::function<void()> resumeHook_;
-  bool inputEnded_ = false;
 };
 
 }  // namespace console::terminal

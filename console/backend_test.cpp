@@ -19,7 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "console/console.hpp"
 #include "console/renderer.hpp"
@@ -133,6 +136,23 @@ class Pty {
       readSome(10);
     }
     return true;
+  }
+
+  // Waits until the child sleeps (state S in /proc), reading its output: after
+  // output it has shown, it then waits for a key, done with every write.
+  bool waitAsleep() {
+    const auto end = Clock::now() + kDeadline;
+    const std::string path = "/proc/" + std::to_string(pid_) + "/stat";
+    while (Clock::now() < end) {
+      std::ifstream stat(path);
+      std::string pid, name, state;
+      // The name stands in parentheses, without blanks for these children.
+      if (stat >> pid >> name >> state && state == "S") {
+        return true;
+      }
+      readSome(1);
+    }
+    return false;
   }
 
   // Waits for the child's end, reading its output; its wait status, or -1.
@@ -318,11 +338,19 @@ std::string afterReady(const Pty& pty) {
   return after;
 }
 
+// Every signal whose default action ends a process, sent from outside: the
+// terminal comes back, then the process ends by that very signal.
 TEST(OnATerminal, ATerminatingSignalRestoresThenEndsTheProcess) {
-  for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+  std::vector<int> signals = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,
+                              SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
+                              SIGPWR,  SIGSTKFLT, SIGTRAP, SIGSYS};
+  signals.insert(signals.end(), {SIGRTMIN, SIGRTMIN + 1, SIGRTMAX});
+  for (const int sig : signals) {
     Pty pty;
     startChangedScreen(pty, [](Console& c) { c.readKey(); });
     ASSERT_TRUE(pty.waitFor("READY")) << sig;
+    // In its key wait, not between a write and noting it done.
+    ASSERT_TRUE(pty.waitAsleep()) << sig;
     EXPECT_EQ(pty.settings().c_lflag & ISIG, 0u) << "Ctrl-C is an ordinary key";
     kill(pty.pid(), sig);
     const int status = pty.wait();
@@ -330,6 +358,67 @@ TEST(OnATerminal, ATerminatingSignalRestoresThenEndsTheProcess) {
     EXPECT_EQ(WTERMSIG(status), sig);
     EXPECT_EQ(afterReady(pty), kScreenUndone) << sig;
     EXPECT_TRUE(sameSettings(pty.settings(), pty.before())) << sig;
+  }
+}
+
+// A signal the process was started to ignore (`trap '' USR1`, nohup's
+// SIGHUP) stays ignored: it neither ends the run nor touches the terminal.
+TEST(OnATerminal, ASignalIgnoredAtTheStartStaysIgnored) {
+  Pty pty;
+  pty.start([] {
+    for (const int sig : {SIGUSR1, SIGALRM, SIGQUIT, SIGRTMIN}) {
+      signal(sig, SIG_IGN);
+    }
+    Console c(direct(InterruptKey::Ordinary));
+    c.write("READY");
+    c.write(keyText(c.readKey()));
+    return 0;
+  });
+  ASSERT_TRUE(pty.waitFor("READY"));
+  for (const int sig : {SIGUSR1, SIGALRM, SIGQUIT, SIGRTMIN}) {
+    kill(pty.pid(), sig);
+  }
+  pty.type("a");
+  ASSERT_TRUE(pty.waitFor("K97,0;"));
+  const int status = pty.wait();
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(sameSettings(pty.settings(), pty.before()));
+}
+
+struct WayOut {
+  const char* name;
+  std::function<void(Console&)> leave;  // runs in the child after "HELD" is written
+  int sig;                              // the signal that ends it, or 0 for an exit
+};
+
+// Output is held until it must be seen, and every way out shows it first,
+// before the restore: a terminating signal, exit() without the console's
+// destructor, the console's end, and a crash (ACrashRestores... below).
+TEST(OnATerminal, HeldOutputIsShownOnEveryWayOut) {
+  const WayOut ways[] = {
+      {"SIGTERM", [](Console&) { raise(SIGTERM); }, SIGTERM},
+      {"SIGINT", [](Console&) { raise(SIGINT); }, SIGINT},
+      {"exit()", [](Console&) { std::exit(0); }, 0},
+      {"the console's end", [](Console& c) { c.end(0); }, 0},
+  };
+  for (const WayOut& way : ways) {
+    Pty pty;
+    pty.start([&way] {
+      Console c(direct(InterruptKey::EndsProcess));
+      c.setCursorVisible(false);
+      c.write("HELD");
+      way.leave(c);
+      return 0;
+    });
+    const int status = pty.wait();
+    if (way.sig != 0) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << way.name;
+      EXPECT_EQ(WTERMSIG(status), way.sig) << way.name;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << way.name;
+    }
+    EXPECT_EQ(pty.output(), "\x1b[?25lHELD\r\r\n\x1b[?25h") << way.name;
   }
 }
 
@@ -377,6 +466,8 @@ TEST(OnATerminal, ACrashRestoresThenEndsTheProcessByItsSignal) {
       {"raised SIGBUS", SIGBUS, [] { raise(SIGBUS); }},
       {"raised SIGFPE", SIGFPE, [] { raise(SIGFPE); }},
       {"raised SIGILL", SIGILL, [] { raise(SIGILL); }},
+      {"raised SIGTRAP", SIGTRAP, [] { raise(SIGTRAP); }},
+      {"raised SIGSYS", SIGSYS, [] { raise(SIGSYS); }},
       {"write to an unmapped address", SIGSEGV,
        [] { *reinterpret_cast<volatile int*>(unmappedAddress) = 1; }},
       {"stack overflow", SIGSEGV,
@@ -393,7 +484,7 @@ TEST(OnATerminal, ACrashRestoresThenEndsTheProcessByItsSignal) {
     const std::string after = afterReady(pty);
     EXPECT_EQ(after.substr(0, kScreenUndone.size()), kScreenUndone) << crash.name;
     EXPECT_TRUE(sameSettings(pty.settings(), pty.before())) << crash.name;
-    if (kAddressSanitizer && crash.sig != SIGABRT && crash.sig != SIGILL) {
+    if (kAddressSanitizer && (crash.sig == SIGSEGV || crash.sig == SIGBUS || crash.sig == SIGFPE)) {
       EXPECT_NE(after.find("AddressSanitizer"), std::string::npos) << crash.name;
       EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) ||
                   (WIFEXITED(status) && WEXITSTATUS(status) != 0))
@@ -430,6 +521,9 @@ TEST(OnATerminal, AReportToAStandardOutputClosedAtTheStartKeepsItsStatus) {
   EXPECT_TRUE(sameSettings(pty.settings(), pty.before()));
 }
 
+// Suspended twice: the handler that gives the terminal back is in place
+// again after each resume, so a second Ctrl-Z leaves the shell a sane
+// terminal too.
 TEST(OnATerminal, SuspendGivesTheTerminalBackAndResumeTakesIt) {
   Pty pty;
   pty.start([] {
@@ -455,16 +549,18 @@ TEST(OnATerminal, SuspendGivesTheTerminalBackAndResumeTakesIt) {
     setpgid(job, job);
     tcsetpgrp(0, job);
     int status = 0;
-    waitpid(job, &status, WUNTRACED);
-    if (!WIFSTOPPED(status)) {
-      return 100;
+    for (const char* stop : {"STOPPED:", "AGAIN:"}) {
+      waitpid(job, &status, WUNTRACED);
+      if (!WIFSTOPPED(status)) {
+        return 100;
+      }
+      termios stopped{};
+      tcgetattr(0, &stopped);
+      const std::string note = stop + std::string(sameSettings(stopped, original) ? "R1" : "R0");
+      [[maybe_unused]] const ssize_t n = ::write(1, note.data(), note.size());
+      tcsetpgrp(0, job);
+      kill(-job, SIGCONT);
     }
-    termios stopped{};
-    tcgetattr(0, &stopped);
-    const std::string_view note = sameSettings(stopped, original) ? "STOPPED:R1" : "STOPPED:R0";
-    [[maybe_unused]] const ssize_t n = ::write(1, note.data(), note.size());
-    tcsetpgrp(0, job);
-    kill(-job, SIGCONT);
     waitpid(job, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
   });
@@ -474,8 +570,22 @@ TEST(OnATerminal, SuspendGivesTheTerminalBackAndResumeTakesIt) {
   ASSERT_TRUE(pty.waitFor("STOPPED:")) << pty.output();
   EXPECT_NE(pty.output().find("HELLO\r\r\n\x1b[0mSTOPPED:R1"), std::string::npos)
       << "restored for the shell while stopped";
-  // Continued: the modes come back and the screen is drawn again.
-  ASSERT_TRUE(pty.waitFor("STOPPED:R1\x1b[0m\x1b[H\x1b[2J\x1b[1;1HHELLO\x1b[1;6H")) << pty.output();
+  // Continued: the modes come back and the screen is drawn again, its 25
+  // rows blanked 80 cells each.
+  std::string redrawn = "STOPPED:R1\x1b[0m";
+  for (int r = 1; r <= 25; ++r) {
+    redrawn += "\x1b[" + std::to_string(r) + ";1H\x1b[80X";
+  }
+  redrawn += "\x1b[H\x1b[1;1HHELLO\x1b[1;6H";
+  ASSERT_TRUE(pty.waitFor(redrawn)) << pty.output();
+  ASSERT_TRUE(pty.waitForSettings(inRawMode));
+  pty.type("\x1a");  // Ctrl-Z again
+  ASSERT_TRUE(pty.waitFor("AGAIN:")) << pty.output();
+  EXPECT_NE(pty.output().find("HELLO\x1b[1;6H\r\r\n\x1b[0mAGAIN:R1"), std::string::npos)
+      << "restored for the shell while stopped the second time: " << pty.output();
+  // Drawn again the same way.
+  ASSERT_TRUE(pty.waitFor("AGAIN:R1" + redrawn.substr(std::string_view("STOPPED:R1").size())))
+      << pty.output();
   ASSERT_TRUE(pty.waitForSettings(inRawMode));
   pty.type("q");
   const int status = pty.wait();
@@ -570,6 +680,7 @@ TEST(OnATerminal, ALineTypedBetweenReadsIsEchoedWhenItIsRead) {
     c.write("> ");
     const LineRead first = c.readLine();
     c.write("[" + first.bytes + "]");
+    c.flush();  // the wait below is the test's own, not the console's
     pollfd in{0, POLLIN, 0};
     poll(&in, 1, -1);  // a whole line waits
     const LineRead second = c.readLine();
@@ -585,6 +696,70 @@ TEST(OnATerminal, ALineTypedBetweenReadsIsEchoedWhenItIsRead) {
   // The end adds a line end after the row's text, for the shell's prompt.
   EXPECT_EQ(pty.output().substr(pty.output().find("> ")), "> 1\r\r\n[1]2\r\r\n[2]C0\r\r\n");
   EXPECT_TRUE(sameSettings(pty.settings(), pty.before()));
+}
+
+// ------------------------------------------------------- the saved terminals
+
+// A pseudo-terminal's master side and its terminal's name.
+struct PtyPair {
+  int master;
+  std::string name;
+};
+
+PtyPair openPtyPair() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  grantpt(master);
+  unlockpt(master);
+  return PtyPair{master, ptsname(master)};
+}
+
+// Each terminal is saved once, by its device, whatever name reaches it; two
+// are saved, and a third is refused rather than taking another's place, so
+// that the restore puts back every terminal the console changed.
+TEST(TheRestoreState, SavesEachTerminalOnceAndRefusesAThird) {
+  const PtyPair ptys[] = {openPtyPair(), openPtyPair(), openPtyPair()};
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int fd[3];
+    termios before[3];
+    for (int i = 0; i < 3; ++i) {
+      fd[i] = open(ptys[i].name.c_str(), O_RDWR | O_NOCTTY);
+      tcgetattr(fd[i], &before[i]);
+    }
+    const int secondName = open(ptys[0].name.c_str(), O_RDWR | O_NOCTTY);
+    terminal::startRestore(fd[0], false, "probe");
+    int failures = 0;
+    terminal::SavedTty* first = terminal::saveTty(fd[0]);
+    terminal::SavedTty* again = terminal::saveTty(secondName);
+    terminal::SavedTty* second = terminal::saveTty(fd[1]);
+    terminal::SavedTty* third = terminal::saveTty(fd[2]);
+    failures |= (first == nullptr || again != first) << 0;
+    failures |= (second == nullptr || second == first) << 1;
+    failures |= (third != nullptr) << 2;
+    if (first != nullptr && second != nullptr) {
+      for (terminal::SavedTty* tty : {again, second}) {
+        termios raw = tty->original;
+        cfmakeraw(&raw);
+        terminal::setTtyMode(*tty, raw);
+      }
+      terminal::stopRestore();
+      for (int i = 0; i < 2; ++i) {
+        termios after{};
+        tcgetattr(fd[i], &after);
+        failures |= !sameSettings(after, before[i]) << (3 + i);
+      }
+    }
+    _exit(failures);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  for (const PtyPair& p : ptys) {
+    close(p.master);
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "failures, bit by bit: 0 one terminal through two names, "
+                                       "1 a second terminal, 2 a third refused, 3-4 restored";
 }
 
 // ------------------------------------------------------- with no terminal
@@ -681,7 +856,7 @@ struct FailedWrite {
   std::string err;
 };
 
-TEST(WithoutATerminal, AFailedWriteIsReportedAndTheRunEndsWithAFailure) {
+TEST(WithoutATerminal, AFailedWriteOrWaitIsReportedAndTheRunEndsWithAFailure) {
   const std::string full = "probe: write error: No space left on device\n";
   const std::string closed = "probe: write error: Bad file descriptor\n";
   const FailedWrite cases[] = {
@@ -738,6 +913,20 @@ TEST(WithoutATerminal, AFailedWriteIsReportedAndTheRunEndsWithAFailure) {
          return 0;
        },
        1, "", closed},
+      {"a failed wait for a key is reported as the wait's, not as a write's",
+       []() -> int {
+         Console c(kProbe);
+         // A call before the limit, so that a sanitizer's check of the
+         // console's type, which opens files of its own, is done.
+         (void)c.keysEnded();
+         // Fewer descriptors allowed than a key wait watches: poll fails.
+         const rlimit one{1, 1};
+         setrlimit(RLIMIT_NOFILE, &one);
+         c.readKey();
+         c.writeErrorOutput("went on");
+         return 0;
+       },
+       1, "", "probe: poll error: Invalid argument\n"},
       {"without a name, the name the process was started by",
        []() -> int {
          onFullDevice(STDOUT_FILENO);
@@ -772,26 +961,54 @@ TEST(WithoutATerminal, AFullNonBlockingPipeIsWaitedForNotFailed) {
   EXPECT_EQ(run.err, "");
 }
 
+struct ClosedPipe {
+  const char* name;
+  int fd;                               // the stream that is a pipe nobody reads
+  std::function<void(Console&)> write;  // runs in the child
+};
+
+// A write to a pipe whose reader is gone ends the process by SIGPIPE, as it
+// would without the console: the dialogue's, and a report's too (whose
+// status would otherwise stand).
 TEST(WithoutATerminal, AClosedOutputEndsTheProcessQuietly) {
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
-    Console c(Settings{});
-    for (;;) {
-      c.write("more output\r\n");
+  const ClosedPipe cases[] = {
+      {"the dialogue", STDOUT_FILENO,
+       [](Console& c) {
+         for (;;) {
+           c.write("more output\r\n");
+         }
+       }},
+      {"a report on standard output", STDOUT_FILENO,
+       [](Console& c) {
+         c.writeStandardOutput("Runtime error 106\r\n");
+         c.end(106);
+       }},
+      {"a report on the error output", STDERR_FILENO,
+       [](Console& c) {
+         c.writeErrorOutput("Floating point error\r\n");
+         c.end(3);
+       }},
+  };
+  for (const ClosedPipe& w : cases) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    close(out[0]);  // nobody reads: the first write meets a closed pipe
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setsid();
+      dup2(out[1], w.fd);
+      close(out[1]);
+      Console c(kProbe);
+      w.write(c);
+      _exit(0);
     }
+    close(out[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << w.name << ": status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGPIPE) << w.name;
   }
-  close(out[1]);
-  close(out[0]);  // nobody reads: the next write meets a closed pipe
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGPIPE);
 }
 
 // Started with standard input closed and no terminal: no key can come, and
@@ -811,6 +1028,7 @@ TEST(WithoutATerminal, AClosedStandardInputGivesNoKey) {
     Console c(direct(InterruptKey::Break));
     const bool none = c.readKey() == std::nullopt && c.keysEnded();
     c.write(none ? "none" : "key");
+    c.flush();
     _exit(0);
   }
   close(out[1]);

@@ -1,9 +1,11 @@
 // The terminal's character set: iconv builds the two 256-entry tables of a
-// single-byte code page once, from the one CP866 table's Unicode characters.
+// single-byte code page once, from the one CP866 table's Unicode characters,
+// and tells a single-byte codeset from a multi-byte one.
 #include "console/charset.hpp"
 
 #include <iconv.h>
 
+#include <cerrno>
 #include <string>
 
 #include "console/cp866.hpp"
@@ -25,6 +27,20 @@ class Converter {
 
   // Whether iconv knows both codesets.
   bool usable() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  // Whether `byte` alone is the start of a longer character: a multi-byte
+  // codeset's lead byte.
+  bool startsLongerCharacter(char byte) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char in = byte;
+    char* inPtr = &in;
+    std::size_t inLeft = 1;
+    char out[16];
+    char* outPtr = out;
+    std::size_t outLeft = sizeof out;
+    return iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) &&
+           errno == EINVAL;
+  }
 
   // The whole text converted; nullopt when some character has no form there.
   std::optional<std::string> operator()(std::string_view text) {
@@ -82,15 +98,30 @@ TerminalCharset TerminalCharset::forCodeset(std::string_view codeset) {
   if (!toTerminal.usable() || !fromTerminal.usable()) {
     return TerminalCharset();
   }
+  // A multi-byte codeset (EUC-JP, GB18030, Big5, ...) is not spoken: a
+  // character that it writes in more than one byte, or a byte that begins
+  // a longer one, sends it back to UTF-8. So does a page that is not ASCII
+  // in its lower half, whose digits and signs the layout could not trust.
   for (int code = 0; code < 256; ++code) {
     const auto cp866 = static_cast<std::uint8_t>(code);
     std::string glyph;
     appendUtf8(glyph, cp866Glyph(cp866));
     const std::optional<std::string> shown = toTerminal(glyph);
+    if (shown && shown->size() > 1) {
+      return TerminalCharset();
+    }
     charset.out_[code] = shown && shown->size() == 1 ? (*shown)[0] : kReplacement;
+  }
+  for (int ascii = 0x20; ascii < 0x7F; ++ascii) {
+    if (charset.out_[ascii] != static_cast<char>(ascii)) {
+      return TerminalCharset();
+    }
   }
   for (int code = 0; code < 256; ++code) {
     const char byte = static_cast<char>(code);
+    if (fromTerminal.startsLongerCharacter(byte)) {
+      return TerminalCharset();
+    }
     const std::optional<std::string> text = fromTerminal(std::string_view(&byte, 1));
     if (!text) {
       continue;
@@ -102,19 +133,6 @@ TerminalCharset TerminalCharset::forCodeset(std::string_view codeset) {
     }
     if (const std::optional<std::uint8_t> c = unicodeToCp866(ch.ch)) {
       charset.in_[code] = *c;
-    }
-  }
-  // A code page is spoken only when it is single-byte and holds every Russian
-  // letter; anything else (a multi-byte codeset, a Latin-only one, a name
-  // iconv does not know) falls back to UTF-8.
-  for (int letter = 0x80; letter <= 0xAF; ++letter) {
-    if (charset.out_[letter] == kReplacement) {
-      return TerminalCharset();
-    }
-  }
-  for (int letter = 0xE0; letter <= 0xF1; ++letter) {
-    if (charset.out_[letter] == kReplacement) {
-      return TerminalCharset();
     }
   }
   return charset;

@@ -1,10 +1,14 @@
 // The character set the user's terminal speaks, and the conversion of the
-// console's CP866 cells to it and of typed bytes back to CP866. UTF-8 is the
-// rule; a single-byte code page that holds every Russian letter (KOI8-R,
-// KOI8-U, CP1251, ISO-8859-5, CP866 itself, ...) is spoken as such, with its
-// tables built once by the C library's iconv. A character the code page
-// lacks (the box drawing of CP1251, the PC's control-code glyphs) is shown as
-// "?". No I/O: the locale's codeset name comes in as text.
+// console's CP866 cells to it and of typed bytes back to CP866. A locale's
+// single-byte code page is spoken as such, one byte a cell, with its tables
+// built once by the C library's iconv: the Cyrillic ones (KOI8-R, KOI8-U,
+// CP1251, ISO-8859-5, CP866 itself, ...) and every other one (ISO-8859-1,
+// ISO-8859-15, CP1252, ...). A character the code page lacks (every Russian
+// letter of a Latin page, the box drawing of CP1251, the PC's control-code
+// glyphs) is shown as "?", so each row keeps its layout. UTF-8 is spoken for
+// everything else: UTF-8 itself, the plain ASCII of the C locale, a
+// multi-byte codeset (EUC-JP, GB18030, ...) and a name iconv does not know.
+// No I/O: the locale's codeset name comes in as text.
 #pragma once
 
 #include <array>
@@ -24,8 +28,9 @@ class TerminalCharset {
   TerminalCharset() = default;
 
   // The character set of a locale's codeset (nl_langinfo(CODESET)): a
-  // single-byte code page that holds every Russian letter, or else UTF-8
-  // (UTF-8 itself, the plain ASCII of the C locale, anything unknown).
+  // single-byte code page whose lower half is ASCII, or else UTF-8 (UTF-8
+  // itself, the plain ASCII of the C locale, a multi-byte codeset, anything
+  // unknown).
   static TerminalCharset forCodeset(std::string_view codeset);
 
   // Whether the terminal speaks UTF-8.

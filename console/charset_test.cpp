@@ -1,6 +1,7 @@
 // The terminal character sets against known bytes of each code page: the
 // glyph bytes of a few CP866 cells, a typed letter back to CP866, the
-// replacement of what a code page lacks, and the fall-back to UTF-8.
+// replacement of what a code page lacks (the Russian letters of a Latin
+// page among it), and the fall-back to UTF-8.
 #include "console/charset.hpp"
 
 #include <gtest/gtest.h>
@@ -48,9 +49,40 @@ TEST(TerminalCharset, SingleByteCodePagesShowAndReadTheirOwnBytes) {
   }
 }
 
+// A code page without the Russian letters is spoken too, one byte a cell:
+// each letter it lacks is the replacement, so every row keeps its layout;
+// digits, signs and the characters it shares with CP866 are its own bytes,
+// and its typed bytes come back as CP866 where CP866 has them.
+TEST(TerminalCharset, PagesWithoutCyrillicAreSpokenWithTheReplacement) {
+  // "Жё═", then "°", a blank, "·" and the no-break space of CP866, then "12 ab".
+  const std::string cells = kZheYo + kDoubleLine + "\xf8 \xfa\xff" + "12 ab";
+  struct Case {
+    const char* codeset;
+    std::string middleDot;  // the byte of "·", or the replacement
+  };
+  const Case cases[] = {
+      {"ISO-8859-1", "\xb7"}, {"ISO-8859-15", "\xb7"}, {"CP1252", "\xb7"},
+      {"ISO-8859-2", "?"},    {"ISO-8859-7", "\xb7"},  {"iso88591", "\xb7"},
+  };
+  for (const Case& c : cases) {
+    const TerminalCharset charset = TerminalCharset::forCodeset(c.codeset);
+    ASSERT_FALSE(charset.isUtf8()) << c.codeset;
+    EXPECT_EQ(shown(charset, cells), "???\xb0 " + c.middleDot + "\xa0" + "12 ab") << c.codeset;
+    EXPECT_EQ(charset.typedByte(0xb0), std::uint8_t{0xf8}) << c.codeset;  // "°"
+    EXPECT_EQ(charset.typedByte('5'), std::uint8_t{'5'}) << c.codeset;
+  }
+  const TerminalCharset latin1 = TerminalCharset::forCodeset("ISO-8859-1");
+  EXPECT_EQ(shown(latin1, "\xfa"), "\xb7");               // "·"
+  EXPECT_EQ(latin1.typedByte(0xe9), std::nullopt);        // "é": CP866 has none
+  EXPECT_EQ(latin1.typedByte(0xa4), std::uint8_t{0xfd});  // "¤"
+}
+
+// UTF-8 is spoken for UTF-8 itself, the C locale's ASCII, a multi-byte
+// codeset and a name iconv does not know.
 TEST(TerminalCharset, EveryOtherCodesetIsUtf8) {
-  for (const char* codeset : {"UTF-8", "utf8", "ANSI_X3.4-1968", "", "ISO-8859-1", "EUC-JP",
-                              "GB18030", "NO-SUCH-CODESET"}) {
+  for (const char* codeset :
+       {"UTF-8", "utf8", "ANSI_X3.4-1968", "", "EUC-JP", "GB18030", "GBK", "BIG5", "BIG5-HKSCS",
+        "EUC-KR", "EUC-TW", "SHIFT_JIS", "UTF-16", "NO-SUCH-CODESET"}) {
     const TerminalCharset charset = TerminalCharset::forCodeset(codeset);
     EXPECT_TRUE(charset.isUtf8()) << codeset;
     EXPECT_EQ(shown(charset, kZheYo + kDoubleLine + "\x01"), "Жё═☺") << codeset;

@@ -1,12 +1,18 @@
 // Console: ties the screen model, the key decoder, the line mode, the
-// renderer and the terminal backend together. Every screen operation updates
-// the model; when the stream is a terminal, the renderer turns it into
-// terminal bytes folded for the window, and each operation reaches the
-// terminal in one write, in the terminal's character set; a plain terminal
-// (TERM=dumb) is sent no escape sequence, so a clear, the colours, the
+// reader of redirected input, the renderer and the terminal backend
+// together. Every screen operation updates the model; when the stream is a
+// terminal, the renderer turns it into terminal bytes folded for the window,
+// in the terminal's character set. The backend holds the bytes and writes
+// them at once where they must be seen: before keys or a line are awaited,
+// on `flush`, at the end and on every way out. A plain terminal (TERM=dumb)
+// is sent no escape sequence, so a clear, the colours, the
 // cursor's visibility and a redraw give it nothing. A suspension or a new
 // window size is acted on at the next console operation, or at once while
-// the console waits for keys.
+// the console waits for keys. After a suspension a screen the program owns
+// (it cleared it) is drawn anew; on one it does not own, and on a plain
+// terminal, the rows of the line being read (else the cursor's row) are
+// written again on a fresh row, as a shell's line editor does, so that what
+// the user sees is what will be read.
 // Without a terminal the program's CP866 bytes go out unchanged and nothing
 // else is written.
 #include "console/console.hpp"
@@ -18,6 +24,7 @@
 #include "console/backend.hpp"
 #include "console/key_decoder.hpp"
 #include "console/line_mode.hpp"
+#include "console/redirected_input.hpp"
 #include "console/renderer.hpp"
 #include "console/screen_model.hpp"
 
@@ -63,9 +70,30 @@ class TerminalEcho : public TextScreen {
 }  // namespace
 
 struct Console::Impl {
-  explicit Impl(const Settings& s) : settings(s), model(s.scrollRows), backend(s) {
-    backend.setResumeHook([this] { refreshIfNeeded(); });
+  explicit Impl(const Settings& s)
+      : model(s.scrollRows),
+        backend(s),
+        input([this](char* buffer, std::size_t size) { return readStandardInput(buffer, size); }) {
     layout.setColumns(backend.windowColumns());
+    // The terminal's own erase and editing keys for the decoder and the line
+    // mode. A terminal in raw mode sends CR for Enter, so a LF alone is
+    // Ctrl-J; in redirected input it ends a line.
+    const terminal::TerminalKeys& keys = backend.terminalKeys();
+    decoder.setErase(keys.erase);
+    decoder.setCharset(backend.terminalType().charset);
+    decoder.setLineFeedIsEnter(!backend.keysFromTerminal());
+    lineMode = LineMode(keys.edit);
+  }
+
+  // Reads redirected standard input for its lines and keys; a suspension or
+  // a new window size that interrupts the read is acted on before it goes on.
+  std::size_t readStandardInput(char* buffer, std::size_t size) {
+    for (;;) {
+      if (const std::optional<std::size_t> n = backend.readStandardInput(buffer, size)) {
+        return *n;
+      }
+      refreshIfNeeded();
+    }
   }
 
   // Writes CP866 bytes to an output stream; the screen's bytes always go
@@ -89,10 +117,10 @@ struct Console::Impl {
     backend.write(out, bytes, what);
   }
 
-  // Tells the backend whether the terminal's cursor stands after text in its row.
+  // Tells the restore whether the terminal's cursor stands after text in its row.
   void noteRow() {
     if (backend.screen().renders) {
-      backend.noteMidRow(terminal::cursorAfterText(model, layout, backend.terminalType()));
+      terminal::noteMidRow(terminal::cursorAfterText(model, layout, backend.terminalType()));
     }
   }
 
@@ -106,18 +134,29 @@ struct Console::Impl {
 
   // After a suspension or a change of the window's size: puts back the
   // terminal state, and the screen's rows, folded for the window, when the
-  // program owns the screen (it cleared it).
+  // program owns the screen (it cleared it); else, after a suspension that
+  // gave the terminal back, the rows of the line being read.
   void refreshIfNeeded() {
-    const bool resumed = backend.takeResumed();
-    const bool resized = backend.takeResized();
+    const bool resumed = terminal::takeResumed();
+    // Only then does the terminal's cursor stand at the start of a row of
+    // its own, where the rows of the line can be written again.
+    const bool handedBack = terminal::takeHandedBack();
+    const bool resized = terminal::takeResized();
     if (!resumed && !resized) {
       return;
     }
     if (echo) {
       echo->newWindow();
     }
-    if (!backend.screen().renders || backend.terminalType().plain) {
-      return;  // a plain terminal cannot be drawn anew, nor has it settings to set again
+    if (!backend.screen().renders) {
+      return;
+    }
+    if (backend.terminalType().plain) {
+      // It cannot be drawn anew, nor has it settings to set again.
+      if (handedBack) {
+        writeRowsAgain();
+      }
+      return;
     }
     const int windowRows = backend.windowRows();
     layout.setColumns(backend.windowColumns());
@@ -132,7 +171,7 @@ struct Console::Impl {
                                     .cursorHidden = cursorHidden,
                                     .windowRows = windowRows};
     if (region != regionRows) {
-      backend.noteChange(terminal::Change::ScrollRegion, region > 0);
+      terminal::noteChange(terminal::Change::ScrollRegion, region > 0);
       regionRows = region;
     }
     const std::string bytes =
@@ -141,31 +180,33 @@ struct Console::Impl {
     if (!bytes.empty()) {
       backend.write(backend.screen(), bytes);
     }
+    if (handedBack && !cleared) {
+      writeRowsAgain();
+    }
   }
 
-  // Makes the keys ready once: the raw mode, and the terminal's own erase
-  // and editing keys for the decoder and the line mode.
-  void prepareKeys() {
-    if (keysPrepared) {
-      return;
+  // Writes the rows of the line being read (else the cursor's row) again on
+  // the terminal's current row.
+  void writeRowsAgain() {
+    int fromRow = model.row();
+    if (lineStart) {
+      const long scrolled = model.scrollCount() - lineStart->scrolls;
+      fromRow = static_cast<int>(std::max(0L, lineStart->row - scrolled));
     }
-    const terminal::TerminalKeys keys = backend.prepareKeys();
-    decoder.setErase(keys.erase);
-    decoder.setCharset(backend.terminalType().charset);
-    lineMode = LineMode(keys.edit);
-    // A terminal in raw mode sends CR for Enter, so a LF alone is Ctrl-J;
-    // in redirected input it ends a line.
-    decoder.setLineFeedIsEnter(!backend.keysFromTerminal());
-    keysPrepared = true;
+    std::string bytes;
+    terminal::renderRowsAgain(model, layout, backend.terminalType(), fromRow, bytes);
+    noteRow();
+    if (!bytes.empty()) {
+      backend.write(backend.screen(), bytes);
+    }
   }
 
   // Gives the next key, waiting for it until `deadline` (without limit when
   // there is none); a pending Esc is decided when its time is up.
   std::optional<PcKey> nextKey(std::optional<KeyDecoder::Clock::time_point> deadline) {
-    prepareKeys();
     for (;;) {
       refreshIfNeeded();
-      if (backend.breakCount() > breaksGiven) {
+      if (terminal::breakCount() > breaksGiven) {
         ++breaksGiven;
         return PcKey{0, 0};  // Ctrl-Break, as a PC's keyboard buffer holds it
       }
@@ -187,7 +228,10 @@ struct Console::Impl {
         timeoutMs = static_cast<int>(std::clamp<long long>(left, 0, 1'000'000));
       }
       std::string bytes;
-      switch (backend.readKeyBytes(bytes, timeoutMs)) {
+      const terminal::KeyInput got = backend.keysFromTerminal()
+                                         ? backend.readKeyBytes(bytes, timeoutMs)
+                                         : redirectedKeyBytes(bytes, timeoutMs);
+      switch (got) {
         case terminal::KeyInput::Bytes:
           decoder.feed(bytes, KeyDecoder::Clock::now());
           break;
@@ -206,10 +250,30 @@ struct Console::Impl {
     }
   }
 
+  // Takes the next byte of redirected standard input for a key, waiting up
+  // to timeoutMs for it; redirected keys share the line reads' buffer and
+  // are handed over one byte at a time, so that no key read takes bytes a
+  // later read needs.
+  terminal::KeyInput redirectedKeyBytes(std::string& bytes, int timeoutMs) {
+    for (;;) {
+      if (const std::optional<char> byte = input.takeBufferedByte()) {
+        bytes += *byte;
+        return terminal::KeyInput::Bytes;
+      }
+      if (input.ended()) {
+        return terminal::KeyInput::Ended;
+      }
+      const terminal::KeyInput ready = backend.waitForStandardInput(timeoutMs);
+      if (ready != terminal::KeyInput::Bytes) {
+        return ready;
+      }
+      input.fill();
+    }
+  }
+
   // Edits one typed line in the line mode, echoing on `screen` when it is
   // the terminal the keys come from, else on that terminal itself.
   LineRead editLine(TextScreen& screen) {
-    prepareKeys();
     TextScreen* target = &screen;
     if (!backend.screen().renders) {
       if (!echo) {
@@ -218,6 +282,7 @@ struct Console::Impl {
       target = &*echo;
     }
     lineMode.clear();
+    lineStart = LineStart{model.row(), model.scrollCount()};
     for (;;) {
       const std::optional<PcKey> key = nextKey(std::nullopt);
       if (!key) {
@@ -237,18 +302,24 @@ struct Console::Impl {
     }
   }
 
-  Settings settings;
   ScreenModel model;
   terminal::WindowLayout layout;
   KeyDecoder decoder;
   LineMode lineMode;
   terminal::Backend backend;
+  RedirectedInput input;
   std::optional<TerminalEcho> echo;
   Colours colours = Colours::TerminalDefault;
   bool cleared = false;
+  // Where the line being read began on the screen (its row, and the scrolls
+  // so far, which move it up), while a line is read.
+  struct LineStart {
+    long row;
+    long scrolls;
+  };
+  std::optional<LineStart> lineStart;
   int regionRows = 0;
   bool cursorHidden = false;
-  bool keysPrepared = false;
   bool keysEnded = false;
   long breaksGiven = 0;
 };
@@ -273,10 +344,10 @@ void Console::clearScreen(Colours colours) {
   std::string bytes;
   terminal::renderClear(m.model, m.layout, type, colours, m.regionRows, bytes);
   if (!type.plain) {
-    m.backend.noteChange(terminal::Change::Colours, true);
+    terminal::noteChange(terminal::Change::Colours, true);
   }
   if (m.regionRows > 0) {
-    m.backend.noteChange(terminal::Change::ScrollRegion, true);
+    terminal::noteChange(terminal::Change::ScrollRegion, true);
   }
   m.noteRow();
   if (!bytes.empty()) {
@@ -333,7 +404,7 @@ void Console::setCursorVisible(bool visible) {
   if (!screen.renders || m.backend.terminalType().plain) {
     return;
   }
-  m.backend.noteChange(terminal::Change::CursorHidden, !visible);
+  terminal::noteChange(terminal::Change::CursorHidden, !visible);
   m.backend.write(screen, visible ? terminal::kCursorShow : terminal::kCursorHide);
 }
 
@@ -341,10 +412,11 @@ LineRead Console::readLine() {
   Impl& m = *impl_;
   m.refreshIfNeeded();
   if (m.backend.linesFromTerminal()) {
-    return m.editLine(*this);
+    LineRead line = m.editLine(*this);
+    m.lineStart.reset();
+    return line;
   }
-  terminal::RawLine raw = m.backend.readLine(kLineBytesKept);
-  return LineRead{.status = raw.status, .bytes = std::move(raw.bytes), .truncated = raw.truncated};
+  return m.input.readLine(kLineBytesKept);
 }
 
 std::optional<PcKey> Console::readKey() {
@@ -360,7 +432,12 @@ bool Console::keysEnded() const {
 }
 
 bool Console::breakPending() const {
-  return impl_->backend.breakCount() > 0;
+  return terminal::breakCount() > 0;
+}
+
+void Console::flush() {
+  impl_->refreshIfNeeded();
+  impl_->backend.show();
 }
 
 std::optional<std::string> StandardInputLines::nextLine() {

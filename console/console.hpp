@@ -54,15 +54,6 @@ struct Settings {
   const char* programName = nullptr;
 };
 
-// A line of standard input, without its line end.
-struct LineRead {
-  enum class Status { Line, EndOfInput } status = Status::EndOfInput;
-  std::string bytes;
-  // The line went on past the bytes kept (redirected input only): its rest
-  // is passed over unread by the next read.
-  bool truncated = false;
-};
-
 // How many bytes of a redirected input line are kept: far more than any
 // program's reader looks at (a typed line holds at most 127 characters), and
 // more than 132, so that a reader can tell a line longer than that.
@@ -84,6 +75,12 @@ class Console : public TextScreen, public Keyboard {
   void write(std::string_view cp866) override;
   // Writes a line end (CR LF).
   void lineEnd() override;
+  // Shows everything written so far. Output is held and written at each
+  // point where it must be seen: before a key or a line is awaited, at the
+  // end and on every way out; a program calls this before a computation
+  // that writes nothing for long, so that what it wrote is on the screen
+  // meanwhile.
+  void flush();
   // Writes an error report, CP866 bytes, to the error output (rendered when it
   // is the terminal). A write that fails there (but for a closed pipe) does
   // not end the run: `end` reports it, and the report's own status stands.
@@ -105,7 +102,8 @@ class Console : public TextScreen, public Keyboard {
   // cursor through the screen, Enter's line end included; keys typed before
   // the read count and are echoed when the read takes them, and keys after
   // Enter stay for the next read. Redirected, it is read as bytes up to LF
-  // (a CR before it dropped), of which the first kLineBytesKept are kept.
+  // (a CR before it dropped, as is a CR that ends the input), of which the
+  // first kLineBytesKept are kept (redirected_input.hpp).
   LineRead readLine();
   // Waits for one key, without echo; nullopt when no key can come any more
   // (the end of redirected input; a terminal that is lost ends the process).

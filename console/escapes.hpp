@@ -8,10 +8,12 @@
 //                                            (DECSC, DECSTBM, DECRC: DECSTBM homes it)
 //   kHome               ESC [ H              cursor to row 1, column 1
 //   cursor position     ESC [ r ; c H        cursor to row r, column c (a redraw)
-//   kEraseScreen        ESC [ 2 J            every cell blank
-//   kEraseTopRows       ESC [ 25 ; 80 H      every cell from the top down to row 25,
-//                       ESC [ 1 J            column 80 blank (CUP, ED 1): on a taller
-//                                            window the rows below are left alone
+//   erase characters    ESC [ n X            n cells from the cursor blank, in the
+//                                            current colours, the cursor kept (ECH);
+//                                            never past the window's edge, so a wider
+//                                            window's columns beyond keep what they
+//                                            show (no erase to the end of a row or
+//                                            of the screen is ever sent)
 //   kCursorHide         ESC [ ? 25 l         text cursor hidden (DECTCEM)
 //   kCursorShow         ESC [ ? 25 h         text cursor shown
 //   kIndex              ESC D                one row down, same column, scrolling (IND)
@@ -32,8 +34,6 @@ inline constexpr std::string_view kScrollRegionReset =
     "7\x1b[r\x1b"
     "8";
 inline constexpr std::string_view kHome = "\x1b[H";
-inline constexpr std::string_view kEraseScreen = "\x1b[2J";
-inline constexpr std::string_view kEraseTopRows = "\x1b[25;80H\x1b[1J";
 inline constexpr std::string_view kCursorHide = "\x1b[?25l";
 inline constexpr std::string_view kCursorShow = "\x1b[?25h";
 inline constexpr std::string_view kIndex =
@@ -54,12 +54,17 @@ inline std::string scrollRegionSequence(int rows) {
 
 // The CUU sequence that moves the cursor `rows` rows up (at least one).
 inline std::string cursorUpSequence(int rows) {
-  return rows <= 1 ? std::string("\x1b[A") : "\x1b[" + std::to_string(rows) + "A";
+  return rows <= 1 ? std::string("\x1b[A") : "\x1b[" + parameter(rows) + "A";
 }
 
 // The CHA sequence that puts the cursor in `column` (counted from 1) of its row.
 inline std::string columnSequence(int column) {
-  return "\x1b[" + std::to_string(column) + "G";
+  return "\x1b[" + parameter(column) + "G";
+}
+
+// The ECH sequence that blanks `count` cells from the cursor on.
+inline std::string eraseCharactersSequence(int count) {
+  return "\x1b[" + parameter(count) + "X";
 }
 
 // The CUP sequence that puts the cursor at row, column (counted from 1).

@@ -9,9 +9,7 @@
 namespace console {
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kBackspace = 8;
+using keycode::kBackspace, keycode::kEnter, keycode::kEsc;  // ESC is also the terminal's 0x1B
 constexpr std::size_t kMaxSequence = 32;
 constexpr std::uint8_t kShiftTabScan = 15;
 constexpr std::uint8_t kCtrlAtScan = 3;  // Ctrl-@ gives code 0 and scan 3 on a PC
@@ -130,6 +128,10 @@ std::uint8_t keypadCode(std::uint8_t finalByte) {
   switch (finalByte) {
     case 'M':
       return kEnter;
+    case 'I':
+      return '\t';
+    case ' ':
+      return ' ';
     case 'X':
       return '=';
     case 'j':
@@ -328,6 +330,15 @@ void KeyDecoder::csi(std::uint8_t byte, Clock::time_point now) {
   }
   if (byte == '[' && sequence_.empty()) {
     state_ = State::LinuxFKey;
+  } else if (byte == '$' && !sequence_.empty() &&
+             sequence_.find_first_not_of("0123456789") == std::string::npos) {
+    // rxvt's Shift with "ESC [ n ~" ends in "$", which elsewhere is an
+    // intermediate byte (as in a report "ESC [ 1 ; 2 $ y").
+    state_ = State::Ground;
+    if (!sequenceTooLong_) {
+      finishCsi(byte);
+    }
+    sequence_.clear();
   } else if (byte >= 0x20 && byte <= 0x3F) {
     if (sequence_.size() < kMaxSequence) {
       sequence_.push_back(static_cast<char>(byte));

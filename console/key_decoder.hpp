@@ -12,8 +12,10 @@
 // a CR in the same bytes fed belongs to the Enter); the erase byte, 127 and 8 as Backspace
 // (8); other control bytes as themselves (Tab 9, Ctrl-letters 1..26); the
 // cursor, editing and function keys in their CSI and SS3 forms, the rxvt and
-// vt220 "ESC [ n ~" forms and the Linux console's "ESC [ [ A".."E", all with
-// any modifier parameters, as code 0 and the key's scan code; Shift-Tab
+// vt220 "ESC [ n ~" forms (with rxvt's modifier finals "^", "$" and "@") and
+// the Linux console's "ESC [ [ A".."E", all with any modifier parameters, as
+// code 0 and the key's scan code; the keypad's application-mode keys as their
+// characters (digits, Enter, Tab, blank, = * + , - . /); Shift-Tab
 // (ESC [ Z) as 0/15; Esc followed at once by a letter, a digit, "-" or "="
 // (Alt with that key) as code 0 and the PC's Alt scan code, and by a control
 // key as Esc and that key. Every other sequence that starts with Esc is

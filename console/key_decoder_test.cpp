@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
+
+#include "console/testing/terminal_keys.hpp"
 
 namespace console {
 namespace {
@@ -100,6 +103,16 @@ const Case kCases[] = {
      "b",
      {ch('b')}},
     {"keypad in application mode", "\x1bOp\x1bOy\x1bOM\x1bOk", {ch('0'), ch('9'), ch(13), ch('+')}},
+    {"the keypad's Tab and blank in application mode", "\x1bOI\x1bO ", {ch(9), ch(' ')}},
+    {"rxvt's Shift and Ctrl arrows",
+     "\x1b[a\x1b[d\x1bOb\x1bOc",
+     {ext(scan::kUp), ext(scan::kLeft), ext(scan::kDown), ext(scan::kRight)}},
+    {"rxvt's Shift final ends the sequence, the next key stays a key",
+     "\x1b[5$q",
+     {ext(scan::kPgUp), ch('q')}},
+    {"rxvt's modifier finals and Home and End",
+     "\x1b[19^\x1b[20$\x1b[3@\x1b[7$\x1b[8^",
+     {ext(scan::kF8), ext(scan::kF9), ext(scan::kDel), ext(scan::kHome), ext(scan::kEnd)}},
     {"unknown sequences are swallowed whole",
      "\x1b[200~\x1b[?1;2c\x1b[12;40R\x1b[25~\x1bOz\x1b[1;2:3A\x1b[99X"
      "x",
@@ -132,6 +145,47 @@ TEST(KeyDecoder, SequencesSplitIntoSingleBytes) {
     }
     EXPECT_EQ(keys, c.keys) << c.name;
   }
+}
+
+// Every sequence of the terminals' key forms, with every parameter and final
+// byte: the ones their documentation names give their keys (terminal_keys.hpp,
+// written apart from the decoder), all others no key, fed whole and byte by
+// byte. Among them every F-key number and the gaps at 16 and 22.
+TEST(KeyDecoder, EveryTerminalKeySequenceAndNoOther) {
+  const auto& keys = testing::terminalKeys();
+  const auto& forms = testing::sequenceForms();
+  for (const auto& [bytes, key] : keys) {
+    EXPECT_NE(std::find(forms.begin(), forms.end(), bytes), forms.end())
+        << "a key outside the forms tried: " << bytes.substr(1);
+  }
+  for (const std::string& bytes : forms) {
+    const auto known = keys.find(bytes);
+    const Keys want = known == keys.end() ? Keys{} : Keys{known->second};
+    KeyDecoder whole;
+    whole.feed(bytes, t0);
+    whole.endOfInput();
+    EXPECT_EQ(drain(whole, t0), want) << "ESC " << bytes.substr(1);
+    KeyDecoder single;
+    for (const char b : bytes) {
+      single.feed(std::string_view(&b, 1), t0);
+    }
+    single.endOfInput();
+    EXPECT_EQ(drain(single, t0), want) << "ESC " << bytes.substr(1) << " byte by byte";
+  }
+}
+
+// The scan codes the console names are the PC's, as the reference table has them.
+TEST(KeyDecoder, ScanCodesAreThePcKeyboards) {
+  namespace pc = testing::pc;
+  EXPECT_EQ((std::vector<int>{scan::kUp, scan::kDown, scan::kRight, scan::kLeft, scan::kHome,
+                              scan::kEnd, scan::kPgUp, scan::kPgDn, scan::kIns, scan::kDel}),
+            (std::vector<int>{pc::kUp, pc::kDown, pc::kRight, pc::kLeft, pc::kHome, pc::kEnd,
+                              pc::kPgUp, pc::kPgDn, pc::kIns, pc::kDel}));
+  EXPECT_EQ((std::vector<int>{scan::kF1, scan::kF2, scan::kF3, scan::kF4, scan::kF5, scan::kF6,
+                              scan::kF7, scan::kF8, scan::kF9, scan::kF10, scan::kF11, scan::kF12}),
+            (std::vector<int>{pc::fKey(1), pc::fKey(2), pc::fKey(3), pc::fKey(4), pc::fKey(5),
+                              pc::fKey(6), pc::fKey(7), pc::fKey(8), pc::fKey(9), pc::fKey(10),
+                              pc::fKey(11), pc::fKey(12)}));
 }
 
 // From a terminal in raw mode Enter sends CR, and a LF alone is Ctrl-J; one

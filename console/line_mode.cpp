@@ -6,10 +6,9 @@
 namespace console {
 namespace {
 
-constexpr std::uint8_t kBackspace = 8;
+using keycode::kBackspace, keycode::kEnter;
 constexpr std::uint8_t kTab = 9;
 constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kEnter = 13;
 
 // Whether a stored character separates words for the word-erase key.
 bool isBlank(char c) {

@@ -1,6 +1,6 @@
-// One key press as a PC keyboard gives it, and the PC scan codes of the
-// extended keys the console knows. Shared by the key decoder, the console and
-// the programs' line editors.
+// One key press as a PC keyboard gives it, the PC codes of the editing keys,
+// and the PC scan codes of the extended keys the console knows. Shared by the key decoder, the
+// console and the programs' line editors.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,12 @@ struct PcKey {
   std::uint8_t scan = 0;
   friend bool operator==(const PcKey&, const PcKey&) = default;
 };
+
+// PC character codes of the editing keys that the decoder gives and the line
+// editors act on.
+namespace keycode {
+inline constexpr std::uint8_t kBackspace = 8, kEnter = 13, kEsc = 27;
+}  // namespace keycode
 
 // PC scan codes of the extended keys the decoder knows.
 namespace scan {

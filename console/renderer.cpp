@@ -18,6 +18,7 @@ constexpr int kLastColumn = ScreenModel::kColumns - 1;
 
 void WindowLayout::setColumns(int columns) {
   width_ = columns > 0 ? std::min(columns, ScreenModel::kColumns) : ScreenModel::kColumns;
+  wider_ = columns > ScreenModel::kColumns;
 }
 
 void WindowLayout::reset() {
@@ -60,18 +61,18 @@ std::string_view colourSequence(Colours colours) {
 }
 
 namespace {
-// Appends the bytes that blank the program's 25 rows and home the cursor: the
-// whole screen, or on a window taller than the program's rows (a scrolling
-// region is set) only the rows from the top to row 25, so the rows below
-// keep what they showed.
-void appendErase(int regionRows, std::string& out) {
-  if (regionRows > 0) {
-    out += kEraseTopRows;
-    out += kHome;
-  } else {
-    out += kHome;
-    out += kEraseScreen;
+// Appends the bytes that blank the program's area, 80 columns of the top
+// `rows` window rows, and home the cursor. Each row is blanked by a count of
+// cells, never to the end of the row or of the screen: a wider or taller
+// window keeps what its cells beyond the 80 x 25 showed, in their own colours.
+// A row below a shorter window's bottom is its bottom row again, so `rows`
+// may exceed the window's.
+void appendErase(int rows, std::string& out) {
+  for (int r = 1; r <= rows; ++r) {
+    out += cursorPositionSequence(r, 1);
+    out += eraseCharactersSequence(ScreenModel::kColumns);
   }
+  out += kHome;
 }
 }  // namespace
 
@@ -87,9 +88,10 @@ void renderClear(ScreenModel& model, WindowLayout& layout, const TerminalType& t
   if (regionRows > 0) {
     out += scrollRegionSequence(regionRows);
   }
-  appendErase(regionRows, out);
+  appendErase(ScreenModel::kRows, out);
   model.clear();
   layout.reset();
+  layout.setColours(colours);
 }
 
 namespace {
@@ -119,6 +121,23 @@ void plainLeft(WindowLayout& layout, std::string& out) {
   if (layout.lineColumn() > 0) {
     out += '\b';
     layout.setLineColumn(layout.lineColumn() - 1);
+  }
+}
+
+// Whether a line end that scrolled the model must keep the program's colours
+// off the cells beyond column 80 of a wider window.
+bool colouredScroll(const WindowLayout& layout, bool scrolled) {
+  return scrolled && layout.wider() && layout.colours() != Colours::TerminalDefault;
+}
+
+// After such a line end, sent in the default colours: the program's colours
+// again, and the new row's 80 cells blanked in them, the cursor kept in `column`.
+void colourNewRow(const WindowLayout& layout, int column, std::string& out) {
+  out += colourSequence(layout.colours());
+  out += '\r';
+  out += eraseCharactersSequence(ScreenModel::kColumns);
+  if (column > 0) {
+    out += columnSequence(column + 1);
   }
 }
 
@@ -188,8 +207,14 @@ void renderWrite(ScreenModel& model, WindowLayout& layout, const TerminalType& t
         // Down past the rest of this model row's folds to the same fold of
         // the next. Output post-processing may turn LF into CR LF: harmless
         // only in a window row's column 0.
+        if (colouredScroll(layout, scrolled)) {
+          out += kSgrDefault;
+        }
         for (int k = 0; k < layout.folds(row); ++k) {
           out += column % width == 0 ? std::string_view("\n") : kIndex;
+        }
+        if (colouredScroll(layout, scrolled)) {
+          colourNewRow(layout, column, out);
         }
         if (scrolled) {
           layout.scroll(model.scrollRows());
@@ -210,7 +235,13 @@ void renderWrite(ScreenModel& model, WindowLayout& layout, const TerminalType& t
         type.charset.appendGlyph(out, code);
         layout.reach(row, column);
         if (column == kLastColumn) {
+          if (colouredScroll(layout, scrolled)) {
+            out += kSgrDefault;
+          }
           out += "\r\n";  // the PC's wrap, at once
+          if (colouredScroll(layout, scrolled)) {
+            colourNewRow(layout, 0, out);
+          }
           if (scrolled) {
             layout.scroll(model.scrollRows());
           }
@@ -255,11 +286,12 @@ void renderScreen(const ScreenModel& model, WindowLayout& layout, const Terminal
   const int lastRow = ScreenModel::kRows - 1;
   const int total = layout.startOf(lastRow) + layout.folds(lastRow);
   const int cursorLine = layout.startOf(model.row()) + layout.cursorFold(model.column());
-  const int shown = windowRows > 0 ? windowRows : ScreenModel::kRows;
+  const int windowOrAll = windowRows > 0 ? windowRows : ScreenModel::kRows;
+  const int shown = regionRows > 0 ? regionRows : windowOrAll;
   // A window too short for every row shows what its own scrolling left in
   // view: the rows that end with the cursor's.
   const int first = total <= shown ? 0 : std::max(0, cursorLine - (shown - 1));
-  appendErase(regionRows, out);
+  appendErase(std::min(windowOrAll, ScreenModel::kRows), out);
   for (int r = 0; r <= lastRow; ++r) {
     const std::string text = model.rowText(r);
     const int start = layout.startOf(r);
@@ -279,6 +311,56 @@ void renderScreen(const ScreenModel& model, WindowLayout& layout, const Terminal
   out += cursorPositionSequence(cursorLine - first + 1, cursorColumn);
 }
 
+void renderRowsAgain(const ScreenModel& model, WindowLayout& layout, const TerminalType& type,
+                     int fromRow, std::string& out) {
+  const int row = model.row();
+  fromRow = std::clamp(fromRow, 0, row);
+  if (fromRow == row && model.column() == 0 && model.rowText(row).empty()) {
+    return;
+  }
+  const auto glyphs = [&](std::string_view cp866) {
+    for (char c : cp866) {
+      type.charset.appendGlyph(out, static_cast<std::uint8_t>(c));
+    }
+  };
+  out += '\r';
+  if (type.plain) {
+    // One line, as the PC's wrap is not shown there: the rows above whole,
+    // the cursor's up to the cursor, then back over what stands after it.
+    for (int r = fromRow; r < row; ++r) {
+      glyphs(model.rowText(r, false));
+    }
+    std::string text = model.rowText(row);
+    const auto column = static_cast<std::size_t>(model.column());
+    if (text.size() < column) {
+      text.resize(column, ' ');
+    }
+    glyphs(text);
+    out.append(text.size() - column, '\b');
+    layout.setLineColumn((row - fromRow) * ScreenModel::kColumns + model.column());
+    return;
+  }
+  layout.layOut(model);
+  const int width = layout.width();
+  for (int r = fromRow; r <= row; ++r) {
+    const std::string text = model.rowText(r);
+    for (int k = 0; k < layout.folds(r); ++k) {
+      if (r > fromRow || k > 0) {
+        out += "\r\n";
+      }
+      const auto from = static_cast<std::size_t>(k * width);
+      if (from < text.size()) {
+        glyphs(std::string_view(text).substr(from, static_cast<std::size_t>(width)));
+      }
+    }
+  }
+  // From the last fold written, up to the cursor's fold and over to its column.
+  if (const int up = layout.folds(row) - 1 - layout.cursorFold(model.column()); up > 0) {
+    out += cursorUpSequence(up);
+  }
+  out += columnSequence(layout.pastEdge() ? width : model.column() % width + 1);
+}
+
 bool cursorAfterText(const ScreenModel& model, const WindowLayout& layout,
                      const TerminalType& type) {
   return type.plain ? layout.lineColumn() > 0 : layout.midRow(model.column());
@@ -292,6 +374,7 @@ std::string refreshSequence(const ScreenModel& model, WindowLayout& layout,
   }
   if (r.colours) {
     out += colourSequence(*r.colours);
+    layout.setColours(*r.colours);
   }
   if (r.regionWasSet || r.regionRows > 0) {
     out += kScrollRegionReset;
@@ -300,8 +383,7 @@ std::string refreshSequence(const ScreenModel& model, WindowLayout& layout,
     out += scrollRegionSequence(r.regionRows);
   }
   if (r.redraw) {
-    renderScreen(model, layout, type, r.regionRows, r.regionRows > 0 ? r.regionRows : r.windowRows,
-                 out);
+    renderScreen(model, layout, type, r.regionRows, r.windowRows, out);
   }
   if (r.cursorHidden) {
     out += kCursorHide;

@@ -48,6 +48,11 @@ class WindowLayout {
   void setColumns(int columns);
   // The width rows are folded at: the window's, at most 80 (no folding).
   int width() const { return width_; }
+  // Whether the window has columns beyond the program's 80.
+  bool wider() const { return wider_; }
+  // The colours the cells are written in, as the last clear or redraw set them.
+  Colours colours() const { return colours_; }
+  void setColours(Colours colours) { colours_ = colours; }
   // The window rows model row `row` takes.
   int folds(int row) const { return folds_[static_cast<std::size_t>(row)]; }
   // Makes every row take one window row (a cleared screen).
@@ -74,6 +79,8 @@ class WindowLayout {
 
  private:
   int width_ = ScreenModel::kColumns;
+  bool wider_ = false;
+  Colours colours_ = Colours::TerminalDefault;
   std::array<int, ScreenModel::kRows> folds_{};
   bool pastEdge_ = false;
   int lineColumn_ = 0;
@@ -83,28 +90,42 @@ class WindowLayout {
 std::string_view colourSequence(Colours colours);
 // Appends the bytes that clear the screen in the colours, with a scrolling
 // region of `regionRows` rows when it is above 0 (a window taller than the
-// program's rows, whose rows below the 25 stay untouched), and clears the
-// model; a plain terminal gets no byte.
+// program's rows), and clears the model; a plain terminal gets no byte. Only
+// the 80 x 25 cells are blanked and coloured, each row by a count of cells:
+// a wider or taller window keeps what the cells beyond showed.
 void renderClear(ScreenModel& model, WindowLayout& layout, const TerminalType& type,
                  Colours colours, int regionRows, std::string& out);
 // Appends the bytes that show CP866 writes and applies them to the model. The
 // terminal's deferred wrap is replaced by the PC's immediate one: after a
 // character in column 79 a CR LF follows at once; a narrower window's fold
-// comes with the next character. A plain terminal's line goes on.
+// comes with the next character. A plain terminal's line goes on. On a wider
+// window a line end that scrolls the program's rows in colours of its own
+// goes out in the terminal's default colours (most terminals fill the new
+// row with the current background across the window's whole width), and the
+// new row's 80 cells are then blanked in the program's colours.
 void renderWrite(ScreenModel& model, WindowLayout& layout, const TerminalType& type,
                  std::string_view cp866, std::string& out);
 // Appends the bytes that move the cursor one column left, as the model does.
 void renderCursorLeft(ScreenModel& model, WindowLayout& layout, const TerminalType& type,
                       std::string& out);
 // Appends the bytes that draw the whole screen anew from the model, folded at
-// the layout's width, and put the cursor where the model has it; under a
-// scrolling region of `regionRows` (a taller window) only the top 25 rows
-// are blanked first. A window of fewer rows than the folded screen needs
-// (`windowRows`: the rows it scrolls, 0 when unknown) gets the rows that end
-// with the cursor's, as its own scrolling would have left them. A plain
-// terminal cannot be drawn anew: it gets no byte.
+// the layout's width, and put the cursor where the model has it, after
+// blanking 80 columns of the window's top 25 rows (fewer on a shorter window)
+// as a clear does. A window of fewer rows than the folded screen needs (its
+// `windowRows`, 0 when unknown, or the scrolling region of `regionRows` of a
+// taller one) gets the rows that end with the cursor's, as its own scrolling
+// would have left them. A plain terminal cannot be drawn anew: it gets no byte.
 void renderScreen(const ScreenModel& model, WindowLayout& layout, const TerminalType& type,
                   int regionRows, int windowRows, std::string& out);
+// Appends the bytes that write the model's rows from `fromRow` down to the
+// cursor's again, from the start of the terminal's current row (a fresh one,
+// after a suspension whose restore ended the row and the shell's lines
+// below), folded at the layout's width, and put the cursor where the model
+// has it in them: how a screen the program does not own shows the line it
+// is reading again. Nothing when the cursor stands at the start of an empty
+// row. A plain terminal gets the text, one line, and BS to the cursor.
+void renderRowsAgain(const ScreenModel& model, WindowLayout& layout, const TerminalType& type,
+                     int fromRow, std::string& out);
 // Whether the terminal's cursor stands after text in its row (its line, on a
 // plain terminal), so that a line end must come before the shell's prompt.
 bool cursorAfterText(const ScreenModel& model, const WindowLayout& layout,

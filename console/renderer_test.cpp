@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/screen_model.hpp"
+#include "console/testing/doubles.hpp"
 
 namespace console {
 namespace {
@@ -15,6 +16,16 @@ const std::string k80(80, 'x');
 
 // A terminal that takes escape sequences and speaks UTF-8.
 const terminal::TerminalType kXterm{};
+
+// The bytes that blank 80 columns of the top `rows` window rows, each by a
+// count of cells, then home the cursor.
+std::string erased(int rows) {
+  std::string out;
+  for (int r = 1; r <= rows; ++r) {
+    out += "\x1b[" + std::to_string(r) + ";1H\x1b[80X";
+  }
+  return out + "\x1b[H";
+}
 
 TEST(Renderer, WritesTerminalBytesForCp866Writes) {
   struct Case {
@@ -132,22 +143,20 @@ TEST(Renderer, RedrawFoldsTheModelsRowsForTheWindow) {
     std::string bytes;
   };
   const std::string x60(60, 'x'), x20(20, 'x');
-  const std::string home = "\x1b[H\x1b[2J";
-  const std::string topRows = "\x1b[25;80H\x1b[1J\x1b[H";  // the rows below the 25 kept
   const Case cases[] = {
       {"every fold of a row on its own window row", 60,
        terminal::Refresh{.redraw = true, .windowRows = 20},
-       home + "\x1b[1;1Htop\x1b[2;1H" + x60 + "\x1b[3;1H" + x20 + "\x1b[5;1Hab\x1b[5;3H"},
+       erased(20) + "\x1b[1;1Htop\x1b[2;1H" + x60 + "\x1b[3;1H" + x20 + "\x1b[5;1Hab\x1b[5;3H"},
       {"a short window: the folded rows that end with the cursor's", 60,
        terminal::Refresh{.redraw = true, .windowRows = 3},
-       home + "\x1b[1;1H" + x20 + "\x1b[3;1Hab\x1b[3;3H"},
+       erased(3) + "\x1b[1;1H" + x20 + "\x1b[3;1Hab\x1b[3;3H"},
       {"the scrolling region of a taller window, set anew", 60,
        terminal::Refresh{.redraw = true, .regionWasSet = true, .regionRows = 25, .windowRows = 40},
-       std::string(terminal::kScrollRegionReset) + "\x1b[1;25r" + topRows +
+       std::string(terminal::kScrollRegionReset) + "\x1b[1;25r" + erased(25) +
            "\x1b[1;1Htop\x1b[2;1H" + x60 + "\x1b[3;1H" + x20 + "\x1b[5;1Hab\x1b[5;3H"},
       {"a window grown wide again: one row each", 100,
        terminal::Refresh{.redraw = true, .regionWasSet = true, .windowRows = 25},
-       std::string(terminal::kScrollRegionReset) + home + "\x1b[1;1Htop\x1b[2;1H" + k80 +
+       std::string(terminal::kScrollRegionReset) + erased(25) + "\x1b[1;1Htop\x1b[2;1H" + k80 +
            "\x1b[4;1Hab\x1b[4;3H"},
   };
   for (const Case& c : cases) {
@@ -168,30 +177,114 @@ TEST(Renderer, RedrawPutsACursorAtAFoldsStartPastTheEdge) {
   terminal::WindowLayout layout(60);
   const terminal::Refresh redraw{.redraw = true, .windowRows = 20};
   EXPECT_EQ(terminal::refreshSequence(m, layout, kXterm, redraw),
-            "\x1b[H\x1b[2J\x1b[1;1H" + x60 + "\x1b[1;60H");
+            erased(20) + "\x1b[1;1H" + x60 + "\x1b[1;60H");
   std::string out;
   terminal::renderCursorLeft(m, layout, kXterm, out);
   EXPECT_EQ(out, "\x1b[60G");
   m.write("y");  // over the last x, the cursor past the edge again
   EXPECT_EQ(terminal::refreshSequence(m, layout, kXterm, redraw),
-            "\x1b[H\x1b[2J\x1b[1;1H" + x60.substr(1) + "y\x1b[1;60H");
+            erased(20) + "\x1b[1;1H" + x60.substr(1) + "y\x1b[1;60H");
   out.clear();
   terminal::renderWrite(m, layout, kXterm, "z", out);
   EXPECT_EQ(out, "\r\nz");
 }
 
-TEST(Renderer, ClearSetsColoursRegionAndErases) {
-  ScreenModel m(24);
-  terminal::WindowLayout layout;
-  m.write("junk");
-  std::string out;
-  terminal::renderClear(m, layout, kXterm, Colours::LightGreyOnBlack, 24, out);
-  // A scrolling region means a taller window: only the top 25 rows are blanked.
-  EXPECT_EQ(out, "\x1b[0;37;40m\x1b[1;24r\x1b[25;80H\x1b[1J\x1b[H");
-  EXPECT_EQ(m.rowText(0), "");
-  out.clear();
-  terminal::renderClear(m, layout, kXterm, Colours::TerminalDefault, 0, out);
-  EXPECT_EQ(out, "\x1b[0m\x1b[H\x1b[2J");
+// A clear and a redraw blank and colour the program's 80 x 25 cells and no
+// other, by a count of cells in each row: a wider or taller window keeps
+// what its cells beyond showed, on every terminal (no erase to the end of a
+// row or of the screen, whose reach would depend on the window). A scrolling
+// region means a taller window; factor3's region of 24 rows still has its
+// 25th row blanked.
+TEST(Renderer, ClearAndRedrawBlankOnlyTheProgramsCells) {
+  struct Case {
+    const char* name;
+    int scrollRows;  // the model's
+    bool redraw;     // a redraw after a resume, else a clear
+    int columns;
+    terminal::Refresh refresh;  // its colours and region also those of a clear
+    std::string bytes;
+  };
+  const std::string grey = "\x1b[0;37;40m";
+  const std::string reset(terminal::kScrollRegionReset);
+  const Case cases[] = {
+      {"a clear under factor3's region on a taller window", 24, false, 120,
+       terminal::Refresh{.colours = Colours::LightGreyOnBlack, .regionRows = 24},
+       grey + "\x1b[1;24r" + erased(25)},
+      {"a clear in the default colours, no region", 25, false, 0,
+       terminal::Refresh{.colours = Colours::TerminalDefault}, "\x1b[0m" + erased(25)},
+      {"a redraw of 120 x 30 under a region of 25", 25, true, 120,
+       terminal::Refresh{.redraw = true,
+                         .colours = Colours::TerminalDefault,
+                         .regionWasSet = true,
+                         .regionRows = 25,
+                         .windowRows = 30},
+       "\x1b[0m" + reset + "\x1b[1;25r" + erased(25) + "\x1b[1;1Hjunk\x1b[1;5H"},
+      {"a redraw of 120 x 30 under factor3's region of 24", 24, true, 120,
+       terminal::Refresh{.redraw = true,
+                         .colours = Colours::LightGreyOnBlack,
+                         .regionWasSet = true,
+                         .regionRows = 24,
+                         .windowRows = 30},
+       grey + reset + "\x1b[1;24r" + erased(25) + "\x1b[1;1Hjunk\x1b[1;5H"},
+      {"a redraw of a window only wider", 25, true, 120,
+       terminal::Refresh{.redraw = true, .colours = Colours::TerminalDefault, .windowRows = 25},
+       "\x1b[0m" + erased(25) + "\x1b[1;1Hjunk\x1b[1;5H"},
+  };
+  for (const Case& c : cases) {
+    ScreenModel m(c.scrollRows);
+    terminal::WindowLayout layout(c.columns);
+    m.write("junk");
+    std::string out;
+    if (c.redraw) {
+      out = terminal::refreshSequence(m, layout, kXterm, c.refresh);
+      EXPECT_EQ(m.rowText(0), "junk") << c.name;
+    } else {
+      terminal::renderClear(m, layout, kXterm, *c.refresh.colours, c.refresh.regionRows, out);
+      EXPECT_EQ(m.rowText(0), "") << c.name;
+    }
+    EXPECT_EQ(out, c.bytes) << c.name;
+  }
+}
+
+// On a wider window a line end that scrolls the program's rows in colours of
+// its own goes out in the default colours, so that a terminal that fills the
+// new row with the current background does not paint the cells beyond column
+// 80; the new row's 80 cells are then blanked in the program's colours, the
+// cursor kept. In the default colours, on a window of 80 columns or fewer
+// (whose new row is the program's own) and without a scroll, nothing is added.
+TEST(Renderer, AScrollOnAWiderWindowKeepsTheColoursInsideTheProgramsCells) {
+  struct Case {
+    const char* name;
+    int columns;
+    Colours colours;
+    std::string before;  // written after 23 line ends, on factor3's last text row
+    std::string write;
+    std::string bytes;
+  };
+  const std::string x79(79, 'x');
+  const std::string grey = "\x1b[0;37;40m", plain = "\x1b[0m";
+  const std::string ind(terminal::kIndex);
+  const Case cases[] = {
+      {"a line feed in mid-row", 120, Colours::LightGreyOnBlack, "ab", "\n",
+       plain + ind + grey + "\r\x1b[80X\x1b[3G"},
+      {"a line end", 120, Colours::LightGreyOnBlack, "ab", "\r\n",
+       "\r" + plain + "\n" + grey + "\r\x1b[80X"},
+      {"the PC's wrap after column 79", 120, Colours::LightGreyOnBlack, x79, "y",
+       "y" + plain + "\r\n" + grey + "\r\x1b[80X"},
+      {"the default colours", 120, Colours::TerminalDefault, x79, "y", "y\r\n"},
+      {"a window of 80 columns", 80, Colours::LightGreyOnBlack, x79, "y", "y\r\n"},
+      {"no scroll", 120, Colours::LightGreyOnBlack, "ab\b", "\b", "\b"},
+  };
+  for (const Case& c : cases) {
+    ScreenModel m(24);
+    terminal::WindowLayout layout(c.columns);
+    std::string ignored;
+    terminal::renderClear(m, layout, kXterm, c.colours, 24, ignored);
+    terminal::renderWrite(m, layout, kXterm, std::string(23, '\n') + c.before, ignored);
+    std::string out;
+    terminal::renderWrite(m, layout, kXterm, c.write, out);
+    EXPECT_EQ(out, c.bytes) << c.name;
+  }
 }
 
 TEST(Renderer, ResumeRedrawsTheModelsRowsAndCursor) {
@@ -207,7 +300,7 @@ TEST(Renderer, ResumeRedrawsTheModelsRowsAndCursor) {
                                                   .cursorHidden = true,
                                                   .windowRows = 30});
   EXPECT_EQ(out, std::string("\x1b[0;37;40m") + std::string(terminal::kScrollRegionReset) +
-                     "\x1b[1;25r\x1b[25;80H\x1b[1J\x1b[H\x1b[1;1Htop\x1b[3;1Hвв\x1b[3;3H\x1b[?25l");
+                     "\x1b[1;25r" + erased(25) + "\x1b[1;1Htop\x1b[3;1Hвв\x1b[3;3H\x1b[?25l");
   EXPECT_EQ(terminal::refreshSequence(m, layout, kXterm, terminal::Refresh{.windowRows = 25}), "");
 }
 
@@ -232,16 +325,62 @@ TEST(Renderer, ResumeOnAShortWindowDrawsTheRowsThatEndWithTheCursor) {
   terminal::WindowLayout layout;
   EXPECT_EQ(terminal::refreshSequence(m, layout, kXterm,
                                       terminal::Refresh{.redraw = true, .windowRows = 5}),
-            "\x1b[H\x1b[2J" + rows + "\x1b[5;1Hab\x1b[5;3H");
-  m.setCursor(1, 0);  // near the top: the top rows are in view
+            erased(5) + rows + "\x1b[5;1Hab\x1b[5;3H");
+  console::testing::placeCursor(m, 1, 0);  // near the top: the top rows are in view
   EXPECT_EQ(terminal::refreshSequence(m, layout, kXterm,
                                       terminal::Refresh{.redraw = true, .windowRows = 2}),
-            "\x1b[H\x1b[2J\x1b[1;1HR0\x1b[2;1HR1\x1b[2;1H");
+            erased(2) + "\x1b[1;1HR0\x1b[2;1HR1\x1b[2;1H");
+}
+
+// After a suspension on a screen the program does not own: the rows of the
+// line being read are written again from the start of the terminal's row,
+// folded as the window folds them, and the cursor goes back to where the
+// model has it; a plain terminal gets them as one line and BS.
+TEST(Renderer, RowsAgainFromTheLinesStartToTheCursor) {
+  struct Case {
+    const char* name;
+    int columns;
+    bool plain;
+    std::string written;
+    int fromRow;
+    int cursorBack;  // moves left after `written`
+    std::string bytes;
+  };
+  const std::string x60(60, 'x');
+  const std::string x10(10, 'x');
+  const std::string x70 = x60 + x10;
+  const Case cases[] = {
+      {"the cursor's row", 80, false, "old\r\nab\xa2", 1, 0, "\rabв\x1b[4G"},
+      {"an empty row: nothing", 80, false, "ab\r\n", 1, 0, ""},
+      {"a line over two rows", 80, false, "old\r\n" + k80 + "cd", 1, 0,
+       "\r" + k80 + "\r\ncd\x1b[3G"},
+      {"text after the cursor", 80, false, "abc", 0, 2, "\rabc\x1b[2G"},
+      {"folded at a narrower window", 60, false, x70, 0, 0, "\r" + x60 + "\r\n" + x10 + "\x1b[11G"},
+      {"a cursor past the fold's edge", 60, false, x60, 0, 0, "\r" + x60 + "\x1b[60G"},
+      {"a cursor on the fold above", 60, false, x70, 0, 12,
+       "\r" + x60 + "\r\n" + x10 + "\x1b[A\x1b[59G"},
+      {"plain: one line", 80, true, k80 + "cd", 0, 0, "\r" + k80 + "cd"},
+      {"plain: back over what follows the cursor", 80, true, "abc", 0, 2, "\rabc\b\b"},
+      {"plain: blanks typed before the cursor", 80, true, "ab  ", 0, 0, "\rab  "},
+  };
+  for (const Case& c : cases) {
+    const terminal::TerminalType type{.plain = c.plain};
+    ScreenModel m;
+    terminal::WindowLayout layout(c.columns);
+    std::string ignored;
+    terminal::renderWrite(m, layout, type, c.written, ignored);
+    for (int k = 0; k < c.cursorBack; ++k) {
+      terminal::renderCursorLeft(m, layout, type, ignored);
+    }
+    std::string out;
+    terminal::renderRowsAgain(m, layout, type, c.fromRow, out);
+    EXPECT_EQ(out, c.bytes) << c.name;
+  }
 }
 
 // The known screen of a cell row of every kind, written and drawn anew on a
-// terminal of each single-byte code page: one byte a cell, each letter the
-// page's own, the replacement for what it lacks; the escape sequences and
+// terminal of each single-byte code page, a Latin one among them: one byte a
+// cell, each letter the page's own, the replacement for what it lacks; the escape sequences and
 // the PC's wrap are the same as on a UTF-8 terminal.
 TEST(Renderer, CellsGoOutInTheTerminalsCharacterSet) {
   // "Жёлтый ═ ☺" and a full row after it, as CP866 cells.
@@ -253,7 +392,7 @@ TEST(Renderer, CellsGoOutInTheTerminalsCharacterSet) {
   const Case cases[] = {
       {"KOI8-R", "\xf6\xa3\xcc\xd4\xd9\xca \xa0 ?"}, {"KOI8-U", "\xf6\xa3\xcc\xd4\xd9\xca \xa0 ?"},
       {"CP1251", "\xc6\xb8\xeb\xf2\xfb\xe9 ? ?"},    {"ISO-8859-5", "\xb6\xf1\xdb\xe2\xeb\xd9 ? ?"},
-      {"IBM866", "\x86\xf1\xab\xe2\xeb\xa9 \xcd ?"},
+      {"IBM866", "\x86\xf1\xab\xe2\xeb\xa9 \xcd ?"}, {"ISO-8859-1", "?????? ? ?"},
   };
   for (const Case& c : cases) {
     const terminal::TerminalType type{.charset = TerminalCharset::forCodeset(c.codeset)};
@@ -263,7 +402,7 @@ TEST(Renderer, CellsGoOutInTheTerminalsCharacterSet) {
     terminal::renderWrite(m, layout, type, cells + "\r\n" + k80, out);
     EXPECT_EQ(out, c.shown + "\r\n" + k80 + "\r\n") << c.codeset;
     EXPECT_EQ(terminal::refreshSequence(m, layout, type, terminal::Refresh{.redraw = true}),
-              "\x1b[H\x1b[2J\x1b[1;1H" + c.shown + "\x1b[2;1H" + k80 + "\x1b[3;1H")
+              erased(25) + "\x1b[1;1H" + c.shown + "\x1b[2;1H" + k80 + "\x1b[3;1H")
         << c.codeset;
   }
 }

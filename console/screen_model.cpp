@@ -60,11 +60,6 @@ void ScreenModel::clear() {
   column_ = 0;
 }
 
-void ScreenModel::setCursor(int row, int column) {
-  row_ = std::clamp(row, 0, kRows - 1);
-  column_ = std::clamp(column, 0, kColumns - 1);
-}
-
 std::uint8_t ScreenModel::cell(int row, int column) const {
   return cells_[row][column];
 }

@@ -12,6 +12,10 @@
 
 namespace console {
 
+namespace testing {
+struct ScreenModelAccess;
+}  // namespace testing
+
 class ScreenModel {
  public:
   static constexpr int kColumns = 80;
@@ -35,8 +39,6 @@ class ScreenModel {
   void cursorLeft();
   // Blanks every cell and homes the cursor.
   void clear();
-  // Places the cursor (clamped to the screen).
-  void setCursor(int row, int column);
 
   int row() const { return row_; }
   int column() const { return column_; }
@@ -52,6 +54,10 @@ class ScreenModel {
   std::vector<std::string> rows(bool trimTrailingBlanks = true) const;
 
  private:
+  // Tests place the cursor anywhere, as no screen operation can (below the
+  // scrolling area, say); see console/testing/doubles.hpp.
+  friend struct testing::ScreenModelAccess;
+
   // Moves one row down; at the bottom of the scrolling area its rows move up
   // one and its last row is blanked; below the area the cursor stops at row 24.
   void lineFeed();

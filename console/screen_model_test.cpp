@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console/testing/doubles.hpp"
+
 namespace console {
 namespace {
 
@@ -86,9 +88,9 @@ TEST(ScreenModel, ScrollingKeepsTheLastRowsInOrder) {
 
 TEST(ScreenModel, RowsBelowTheScrollingAreaAreLeftAlone) {
   ScreenModel m(24);
-  m.setCursor(24, 0);
+  console::testing::placeCursor(m, 24, 0);
   m.write("status");
-  m.setCursor(0, 0);
+  console::testing::placeCursor(m, 0, 0);
   m.write(lines(0, 40) + k80);
   EXPECT_EQ(m.rowText(24), "status");
   EXPECT_EQ(m.rowText(21), "L40");
@@ -107,7 +109,7 @@ TEST(ScreenModel, CursorLeftWrapsToTheRowAbove) {
   EXPECT_EQ(m.cell(0, 79), 'z');
   EXPECT_EQ(m.row(), 1);
   EXPECT_EQ(m.column(), 0);
-  m.setCursor(0, 1);
+  console::testing::placeCursor(m, 0, 1);
   m.cursorLeft();
   m.cursorLeft();
   EXPECT_EQ(m.row(), 0);

@@ -1,24 +1,24 @@
 // The restore state and the signal handlers. Normal code changes the state
-// only with the handled signals blocked (SignalBlock); the handlers read it
-// and set flags. The crash signals are never blocked (a fault while blocked
-// would end the process unrestored), so what their handler reads is written
-// in an order that is whole at every instant: the undo string is built aside
-// and then switched to, and a saved terminal is counted once it is filled in.
+// only with the handled signals blocked (SignalBlock), or, where a handler
+// may look at any instant, in an order that is whole at every instant: the
+// crash signals are never blocked (a fault while blocked would end the
+// process unrestored), and the held output is written without blocking
+// anything (a write that hangs must still let Ctrl-C end the process). A
+// change is counted once it is recorded, a saved terminal once it is filled
+// in, held bytes once they are copied.
 #include "console/terminal_restore.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "console/escapes.hpp"
 
@@ -27,43 +27,68 @@ namespace console::terminal {
 namespace {
 
 constexpr int kMaxTtys = 2;
-constexpr std::size_t kMaxUndo = 64;
-constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGPIPE, SIGWINCH};
-constexpr int kHandledCount = sizeof(kHandled) / sizeof(kHandled[0]);
-// The signals of a crash: an assert or std::terminate (SIGABRT), and faults.
-constexpr int kCrashes[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int kChangeKinds = 3;
+// Room for the screen bytes of several visible steps (a full screen drawn
+// anew takes about 4 KiB); more than that is written at once.
+constexpr std::size_t kHeldBytes = 16 * 1024;
+// Besides job control, a closed pipe and a new window size, every signal
+// that ends a process by default and can come from outside (kill, a timer, a
+// resource limit): each restores the terminal and then ends the process by
+// its default action (a core dump for SIGQUIT, SIGXCPU and SIGXFSZ). The
+// real-time signals, which end a process too, are added at run time.
+constexpr int kHandled[] = {SIGINT,  SIGTERM,  SIGHUP,  SIGQUIT, SIGTSTP, SIGCONT,
+                            SIGPIPE, SIGWINCH, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                            SIGPROF, SIGXCPU,  SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
+// The signals of a crash: an assert or std::terminate (SIGABRT), faults, a
+// breakpoint or trace trap (SIGTRAP) and a refused system call (SIGSYS). They
+// come at an instruction, so they are never blocked.
+constexpr int kCrashes[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 constexpr int kCrashCount = sizeof(kCrashes) / sizeof(kCrashes[0]);
 
-// Everything the signal handlers read or set: what restores the terminal, and
-// the flags they raise. Normal code changes it only with
-// the handled signals blocked (SignalBlock).
+// Where the run stands: no run; the terminal as the console set it; given
+// back for a suspension (a resume takes it again); given back for good.
+enum Phase : sig_atomic_t { kOff, kLive, kGivenBack, kFinished };
+
+// Everything the signal handlers read or set.
 struct HandlerState {
-  volatile sig_atomic_t active = 0;
-  volatile sig_atomic_t restored = 0;
-  volatile sig_atomic_t finished = 0;
+  volatile sig_atomic_t phase = kOff;
   volatile sig_atomic_t breakMode = 0;
+  // Raised by the handlers, taken by normal code.
   volatile sig_atomic_t breaks = 0;
   volatile sig_atomic_t resumed = 0;
+  // The resume followed a suspension that gave the terminal back (not a
+  // SIGSTOP, which cannot be caught, nor a stray SIGCONT).
+  volatile sig_atomic_t handedBack = 0;
   volatile sig_atomic_t resized = 0;
-  volatile sig_atomic_t midRow = 0;
+  // What the restore writes on the screen: a line end when the cursor stands
+  // after text, then the undoing of each change in force, last made first.
   int screenFd = -1;
-  bool screenRenders = false;
-  const char* programName = "";
-  // Two undo strings: the one in force, and the one being built.
-  char undo[2][kMaxUndo] = {};
-  std::size_t undoLength[2] = {};
-  volatile sig_atomic_t undoInForce = 0;
+  volatile sig_atomic_t midRow = 0;
+  volatile sig_atomic_t changes[kChangeKinds] = {};
+  volatile sig_atomic_t changeCount = 0;
   SavedTty ttys[kMaxTtys] = {};
   volatile sig_atomic_t ttyCount = 0;
+  // Bytes heldStart .. heldEnd of `held` are still to be handed to a write
+  // to heldFd; `showing` while normal code writes them.
+  char held[kHeldBytes] = {};
+  int heldFd = -1;
+  volatile sig_atomic_t heldStart = 0;
+  volatile sig_atomic_t heldEnd = 0;
+  volatile sig_atomic_t showing = 0;
+  // The pipe by which a handler wakes a key wait.
   int wakeRead = -1;
   int wakeWrite = -1;
-  struct sigaction previous[kHandledCount] = {};
-  bool installed[kHandledCount] = {};
+  // The handlers that were in place before the console's; the handled
+  // signals' by signal number, with whether the console's is in place.
+  struct sigaction previous[NSIG] = {};
+  bool installed[NSIG] = {};
   struct sigaction crashPrevious[kCrashCount] = {};
   bool crashInstalled[kCrashCount] = {};
 };
 
 HandlerState handlerState;
+// The name that starts the error messages; normal code only.
+const char* programName = "";
 
 // The stack the crash handlers run on unless the process has an alternate
 // signal stack already (a sanitizer sets up its own): a SIGSEGV from an
@@ -85,27 +110,85 @@ void writeQuietly(int fd, const char* data, std::size_t size) {
   }
 }
 
+// After a write to fd gave n <= 0: an empty Failure to try again (having
+// waited while the stream is full), or the call that failed.
+Failure retryOrFail(int fd, ssize_t n) {
+  const int error = n < 0 ? errno : EIO;
+  if (error == EINTR) {
+    return {};
+  }
+  if (error == EAGAIN) {
+    pollfd waitOut{fd, POLLOUT, 0};
+    if (poll(&waitOut, 1, -1) < 0 && errno != EINTR) {
+      return Failure{"poll", errno};
+    }
+    return {};
+  }
+  return Failure{"write", error};
+}
+
+// The undo text of a change.
+std::string_view undoText(sig_atomic_t change) {
+  switch (static_cast<Change>(change)) {
+    case Change::Colours:
+      return kSgrDefault;
+    case Change::ScrollRegion:
+      return kScrollRegionReset;
+    case Change::CursorHidden:
+      return kCursorShow;
+  }
+  return {};
+}
+
+// Writes the held bytes (handler-safe). A suspension leaves them to normal
+// code while it is writing them, to go on after the resume. The end of the
+// run writes those not yet handed to a write: a write under way counts as
+// done (a write to a terminal that is not stopped completes before the
+// handler runs), so no byte is shown twice.
+void writeHeldQuietly(bool final) {
+  if (!final && handlerState.showing) {
+    return;
+  }
+  const sig_atomic_t start = handlerState.heldStart;
+  const sig_atomic_t end = handlerState.heldEnd;
+  if (end > start) {
+    writeQuietly(handlerState.heldFd, handlerState.held + start,
+                 static_cast<std::size_t>(end - start));
+    handlerState.heldStart = end;
+  }
+}
+
 }  // namespace
 
 void restoreNow(bool final) {
-  if (!handlerState.active || handlerState.restored) {
-    if (final) {
-      handlerState.finished = 1;
+  const sig_atomic_t phase = handlerState.phase;
+  if (phase != kLive) {
+    if (final && phase == kGivenBack) {
+      handlerState.phase = kFinished;
     }
     return;
   }
-  handlerState.restored = 1;
-  if (final) {
-    handlerState.finished = 1;
+  // Marked first: a crash during the restore finds it under way.
+  handlerState.phase = final ? kFinished : kGivenBack;
+  writeHeldQuietly(final);
+  char undo[64];
+  std::size_t length = 0;
+  const auto add = [&undo, &length](std::string_view text) {
+    if (text.size() <= sizeof undo - length) {
+      std::memcpy(undo + length, text.data(), text.size());
+      length += text.size();
+    }
+  };
+  if (handlerState.midRow) {
+    add("\r\n");
   }
-  if (handlerState.screenRenders && handlerState.midRow) {
-    writeQuietly(handlerState.screenFd, "\r\n", 2);
+  for (sig_atomic_t i = handlerState.changeCount - 1; i >= 0; --i) {
+    add(undoText(handlerState.changes[i]));
   }
-  const int undo = handlerState.undoInForce;
-  writeQuietly(handlerState.screenFd, handlerState.undo[undo], handlerState.undoLength[undo]);
-  // In reverse order of capture: one terminal reached through two names
-  // (standard input and /dev/tty) ends with the settings captured first.
-  for (int i = handlerState.ttyCount - 1; i >= 0; --i) {
+  writeQuietly(handlerState.screenFd, undo, length);
+  // In reverse order of saving, as every change is undone. Each terminal is
+  // saved once, by its device, however many names reach it.
+  for (sig_atomic_t i = handlerState.ttyCount - 1; i >= 0; --i) {
     if (handlerState.ttys[i].changed) {
       tcsetattr(handlerState.ttys[i].fd, TCSANOW, &handlerState.ttys[i].original);
     }
@@ -126,15 +209,18 @@ void wake() {
 // Takes the terminal back after a suspension (handler-safe): the termios
 // modes now, the screen at the next console operation.
 void reapplyNow() {
-  if (!handlerState.active || handlerState.finished) {
+  if (handlerState.phase != kLive && handlerState.phase != kGivenBack) {
     return;
   }
-  for (int i = 0; i < handlerState.ttyCount; ++i) {
+  for (sig_atomic_t i = 0; i < handlerState.ttyCount; ++i) {
     if (handlerState.ttys[i].changed) {
       tcsetattr(handlerState.ttys[i].fd, TCSANOW, &handlerState.ttys[i].current);
     }
   }
-  handlerState.restored = 0;
+  if (handlerState.phase == kGivenBack) {
+    handlerState.handedBack = 1;
+  }
+  handlerState.phase = kLive;
   handlerState.resumed = 1;
   wake();
 }
@@ -188,24 +274,35 @@ void onSignal(int sig) {
   errno = saved;
 }
 
+// Calls `each` with every handled signal (not the crash signals): those of
+// kHandled and the real-time ones (handler-safe).
+template <class Each>
+void forEachHandled(Each each) {
+  for (int sig : kHandled) {
+    each(sig);
+  }
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
+    each(sig);
+  }
+}
+
 // The set of the handled signals (not the crash signals).
 sigset_t handledSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : kHandled) {
-    sigaddset(&set, sig);
-  }
+  forEachHandled([&set](int sig) { sigaddset(&set, sig); });
   return set;
 }
 
-// Installs the handler of kHandled[index] (SIGPIPE: ignored, so that a closed
-// output shows as EPIPE), with every handled signal blocked while it runs.
-void installHandler(int index) {
+// Installs the handler of a handled signal (SIGPIPE: ignored, so that a
+// closed output shows as EPIPE), with every handled signal blocked while it
+// runs.
+void installHandler(int sig) {
   struct sigaction action {};
-  action.sa_handler = kHandled[index] == SIGPIPE ? SIG_IGN : onSignal;
+  action.sa_handler = sig == SIGPIPE ? SIG_IGN : onSignal;
   action.sa_mask = handledSet();
   action.sa_flags = 0;
-  sigaction(kHandled[index], &action, nullptr);
+  sigaction(sig, &action, nullptr);
 }
 
 // Hands a crash signal to the handler that was in place before the console's
@@ -276,36 +373,13 @@ void onStop(int sig) {
   restoreNow(false);
   raiseByDefault(sig);
   // Continued (fg): SIGTSTP is blocked again when this handler returns.
-  for (int i = 0; i < kHandledCount; ++i) {
-    if (kHandled[i] == sig) {
-      installHandler(i);
-    }
-  }
+  installHandler(sig);
   reapplyNow();
 }
 
 // Restores the terminal when the process ends through exit().
 void restoreAtExit() {
   restoreNow(true);
-}
-
-// The undo text of a change.
-std::string_view undoText(Change change) {
-  switch (change) {
-    case Change::Colours:
-      return kSgrDefault;
-    case Change::ScrollRegion:
-      return kScrollRegionReset;
-    case Change::CursorHidden:
-      return kCursorShow;
-  }
-  return {};
-}
-
-// The changes in force, in the order they were made.
-std::vector<Change>& changes() {
-  static std::vector<Change> stack;
-  return stack;
 }
 
 }  // namespace
@@ -319,94 +393,35 @@ SignalBlock::~SignalBlock() {
   sigprocmask(SIG_SETMASK, &old_, nullptr);
 }
 
-[[noreturn]] void terminalLost() {
-  restoreNow(true);
-  endBySignal(SIGHUP);
-}
-
-[[noreturn]] void outputFailed(int error) {
-  {
-    SignalBlock block;
-    restoreNow(true);
-  }
-  if (error == EPIPE) {
-    endBySignal(SIGPIPE);
-  }
-  reportWriteError(error);
-  _exit(1);
-}
-
-void reportWriteError(int error) {
-  std::string line = handlerState.programName;
-  line += ": write error: ";
-  line += std::strerror(error);
-  line += '\n';
-  writeQuietly(STDERR_FILENO, line.data(), line.size());
-}
-
-// The saved modes of the terminal behind fd, recorded when first asked for.
-SavedTty& ttyOf(int fd) {
-  struct stat st {};
-  fstat(fd, &st);
-  for (int i = 0; i < handlerState.ttyCount; ++i) {
-    if (handlerState.ttys[i].device == st.st_rdev) {
-      return handlerState.ttys[i];
-    }
-  }
+void startRestore(int screenFd, bool breakMode, const char* name) {
   SignalBlock block;
-  const int index = std::min(static_cast<int>(handlerState.ttyCount), kMaxTtys - 1);
-  if (index < handlerState.ttyCount) {
-    handlerState.ttyCount = index;  // the last slot is taken over: not read while it changes
-  }
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  SavedTty& saved = handlerState.ttys[index];
-  saved.fd = fd;
-  saved.device = st.st_rdev;
-  tcgetattr(fd, &saved.original);
-  saved.current = saved.original;
-  saved.changed = false;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  handlerState.ttyCount = index + 1;
-  return saved;
-}
-
-void setTtyMode(SavedTty& tty, const termios& mode) {
-  SignalBlock block;
-  tty.current = mode;
-  tty.changed = true;
-  tcsetattr(tty.fd, TCSANOW, &mode);
-}
-
-void startRestore(int screenFd, bool screenRenders, bool breakMode, const char* programName) {
-  SignalBlock block;
-  handlerState.programName = programName;
-  handlerState.active = 1;
-  handlerState.restored = 0;
-  handlerState.finished = 0;
+  programName = name;
+  handlerState.phase = kLive;
   handlerState.breakMode = breakMode ? 1 : 0;
   handlerState.breaks = 0;
   handlerState.resumed = 0;
+  handlerState.handedBack = 0;
   handlerState.resized = 0;
-  handlerState.midRow = 0;
   handlerState.screenFd = screenFd;
-  handlerState.screenRenders = screenRenders;
-  handlerState.undoLength[handlerState.undoInForce] = 0;
+  handlerState.midRow = 0;
+  handlerState.changeCount = 0;
   handlerState.ttyCount = 0;
-  changes().clear();
+  handlerState.heldEnd = 0;
+  handlerState.heldStart = 0;
   int wakePipe[2];
   if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) == 0) {
     handlerState.wakeRead = wakePipe[0];
     handlerState.wakeWrite = wakePipe[1];
   }
-  for (int i = 0; i < kHandledCount; ++i) {
-    sigaction(kHandled[i], nullptr, &handlerState.previous[i]);
+  forEachHandled([](int sig) {
+    sigaction(sig, nullptr, &handlerState.previous[sig]);
     // A signal the process was started to ignore stays ignored.
-    handlerState.installed[i] =
-        handlerState.previous[i].sa_handler != SIG_IGN || kHandled[i] == SIGPIPE;
-    if (handlerState.installed[i]) {
-      installHandler(i);
+    handlerState.installed[sig] =
+        handlerState.previous[sig].sa_handler != SIG_IGN || sig == SIGPIPE;
+    if (handlerState.installed[sig]) {
+      installHandler(sig);
     }
-  }
+  });
   installCrashHandlers();
   static const bool registered = std::atexit(restoreAtExit) == 0;
   (void)registered;
@@ -415,17 +430,17 @@ void startRestore(int screenFd, bool screenRenders, bool breakMode, const char* 
 void stopRestore() {
   SignalBlock block;
   restoreNow(true);
-  for (int i = 0; i < kHandledCount; ++i) {
-    if (handlerState.installed[i]) {
-      sigaction(kHandled[i], &handlerState.previous[i], nullptr);
+  forEachHandled([](int sig) {
+    if (handlerState.installed[sig]) {
+      sigaction(sig, &handlerState.previous[sig], nullptr);
     }
-  }
+  });
   for (int i = 0; i < kCrashCount; ++i) {
     if (handlerState.crashInstalled[i]) {
       sigaction(kCrashes[i], &handlerState.crashPrevious[i], nullptr);
     }
   }
-  handlerState.active = 0;
+  handlerState.phase = kOff;
   if (handlerState.wakeRead >= 0) {
     close(handlerState.wakeRead);
     close(handlerState.wakeWrite);
@@ -434,38 +449,29 @@ void stopRestore() {
 }
 
 void noteChange(Change change, bool inForce) {
-  SignalBlock block;
-  auto& stack = changes();
-  const auto found = std::find(stack.begin(), stack.end(), change);
-  if (inForce && found == stack.end()) {
-    stack.push_back(change);
-  } else if (!inForce && found != stack.end()) {
-    stack.erase(found);
+  const auto code = static_cast<sig_atomic_t>(change);
+  sig_atomic_t at = 0;
+  while (at < handlerState.changeCount && handlerState.changes[at] != code) {
+    ++at;
   }
-  std::string text;
-  for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-    text += undoText(*it);
+  const bool found = at < handlerState.changeCount;
+  if (inForce && !found) {
+    handlerState.changes[at] = code;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    handlerState.changeCount = at + 1;
+  } else if (!inForce && found) {
+    // Moved down over it: meanwhile a handler may undo one change twice,
+    // which every undo sequence allows.
+    for (; at + 1 < handlerState.changeCount; ++at) {
+      handlerState.changes[at] = handlerState.changes[at + 1];
+    }
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    handlerState.changeCount = handlerState.changeCount - 1;
   }
-  const int aside = 1 - handlerState.undoInForce;
-  const std::size_t length = std::min(text.size(), kMaxUndo);
-  std::memcpy(handlerState.undo[aside], text.data(), length);
-  handlerState.undoLength[aside] = length;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  handlerState.undoInForce = aside;
 }
 
 void noteMidRow(bool midRow) {
   handlerState.midRow = midRow ? 1 : 0;
-}
-
-int wakeDescriptor() {
-  return handlerState.wakeRead;
-}
-
-void drainWake() {
-  char drain[64];
-  while (handlerState.wakeRead >= 0 && ::read(handlerState.wakeRead, drain, sizeof drain) > 0) {
-  }
 }
 
 long breakCount() {
@@ -480,12 +486,158 @@ bool takeResumed() {
   return true;
 }
 
+bool takeHandedBack() {
+  if (!handlerState.handedBack) {
+    return false;
+  }
+  handlerState.handedBack = 0;
+  return true;
+}
+
 bool takeResized() {
   if (!handlerState.resized) {
     return false;
   }
   handlerState.resized = 0;
   return true;
+}
+
+SavedTty* saveTty(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    return nullptr;
+  }
+  for (sig_atomic_t i = 0; i < handlerState.ttyCount; ++i) {
+    if (handlerState.ttys[i].device == st.st_rdev) {
+      return &handlerState.ttys[i];
+    }
+  }
+  if (handlerState.ttyCount == kMaxTtys) {
+    return nullptr;
+  }
+  SignalBlock block;
+  SavedTty& saved = handlerState.ttys[handlerState.ttyCount];
+  saved.fd = fd;
+  saved.device = st.st_rdev;
+  if (tcgetattr(fd, &saved.original) != 0) {
+    return nullptr;
+  }
+  saved.current = saved.original;
+  saved.changed = false;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  handlerState.ttyCount = handlerState.ttyCount + 1;
+  return &saved;
+}
+
+void setTtyMode(SavedTty& tty, const termios& mode) {
+  SignalBlock block;
+  tty.current = mode;
+  tty.changed = true;
+  tcsetattr(tty.fd, TCSANOW, &mode);
+}
+
+bool holdOutput(int fd, std::string_view bytes) {
+  if (bytes.empty()) {
+    return true;
+  }
+  if (handlerState.heldStart >= handlerState.heldEnd) {
+    // Nothing held: the buffer starts again, for this descriptor. The end is
+    // moved first, so that a handler never sees bytes that are not there.
+    handlerState.heldEnd = 0;
+    handlerState.heldStart = 0;
+    handlerState.heldFd = fd;
+  } else if (handlerState.heldFd != fd) {
+    return false;
+  }
+  const auto end = static_cast<std::size_t>(handlerState.heldEnd);
+  if (bytes.size() > kHeldBytes - end) {
+    return false;
+  }
+  std::memcpy(handlerState.held + end, bytes.data(), bytes.size());
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  handlerState.heldEnd = static_cast<sig_atomic_t>(end + bytes.size());
+  return true;
+}
+
+bool nothingHeld() {
+  return handlerState.heldStart >= handlerState.heldEnd;
+}
+
+int heldDescriptor() {
+  return nothingHeld() ? -1 : handlerState.heldFd;
+}
+
+Failure showHeld() {
+  handlerState.showing = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  Failure failure;
+  while (!failure && handlerState.heldStart < handlerState.heldEnd) {
+    const sig_atomic_t start = handlerState.heldStart;
+    const sig_atomic_t end = handlerState.heldEnd;
+    handlerState.heldStart = end;  // handed to the write below
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    const ssize_t n = ::write(handlerState.heldFd, handlerState.held + start,
+                              static_cast<std::size_t>(end - start));
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    handlerState.heldStart = start + static_cast<sig_atomic_t>(n > 0 ? n : 0);
+    if (n <= 0) {
+      failure = retryOrFail(handlerState.heldFd, n);
+    }
+  }
+  handlerState.heldEnd = 0;
+  handlerState.heldStart = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  handlerState.showing = 0;
+  return failure;
+}
+
+Failure writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (const Failure failure = retryOrFail(fd, n)) {
+      return failure;
+    }
+  }
+  return {};
+}
+
+int wakeDescriptor() {
+  return handlerState.wakeRead;
+}
+
+void drainWake() {
+  char drain[64];
+  while (handlerState.wakeRead >= 0 && ::read(handlerState.wakeRead, drain, sizeof drain) > 0) {
+  }
+}
+
+[[noreturn]] void terminalLost() {
+  restoreNow(true);
+  endBySignal(SIGHUP);
+}
+
+[[noreturn]] void endAfter(Failure failure) {
+  {
+    SignalBlock block;
+    restoreNow(true);
+  }
+  if (failure.error == EPIPE && std::strcmp(failure.call, "write") == 0) {
+    endBySignal(SIGPIPE);
+  }
+  reportFailure(failure);
+  _exit(1);
+}
+
+void reportFailure(Failure failure) {
+  std::string line = programName;
+  line += ": ";
+  line += failure.call;
+  line += " error: ";
+  line += std::strerror(failure.error);
+  line += '\n';
+  writeQuietly(STDERR_FILENO, line.data(), line.size());
 }
 
 }  // namespace console::terminal

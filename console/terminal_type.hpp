@@ -13,7 +13,7 @@
 namespace console::terminal {
 
 struct TerminalType {
-  TerminalCharset charset{};  // UTF-8 unless the locale names a Cyrillic code page
+  TerminalCharset charset{};  // UTF-8 unless the locale names a single-byte code page
   bool plain = false;         // no escape sequences: no clearing, colours, cursor moves up
 };
 

@@ -26,7 +26,8 @@ TEST(TerminalType, PlainForDumbOrNoTermAndTheCharsetFromTheCodeset) {
       {std::nullopt, "UTF-8", true, true},
       {"", "ISO-8859-5", true, false},
       {"dumb-emacs-ansi", "UTF-8", false, true},  // a name that only starts like it
-      {"vt100", "ISO-8859-1", false, true},       // no Cyrillic letters: UTF-8
+      {"vt100", "ISO-8859-1", false, false},      // a Latin page, spoken as such
+      {"xterm", "EUC-JP", false, true},           // multi-byte: UTF-8
   };
   for (const Case& c : cases) {
     const TerminalType type = terminalTypeFor(c.term, c.codeset);

@@ -125,6 +125,11 @@ struct Capacity {
   bool sizedByBound;  // columns of S + 1 entries, created zero-filled per run
 };
 
+// The largest N that every program lets through, each profile's `upperLimit`:
+// a whole binary32 value, so a comparison with it is exact in any format.
+inline constexpr float kUpperLimit = 9999999.0f;
+static_assert(static_cast<std::int32_t>(kUpperLimit) == 9999999);
+
 // The factor1 choices: real values in binary32, but the trial divisor, the slot
 // number and the pair index are 32-bit integers; S is the binary32 square root
 // truncated toward zero, kept as binary32; the walk runs to S as an integer.
@@ -132,7 +137,7 @@ struct Factor1Profile {
   using TrialDivisor = std::int32_t;
   using Bound = float;
   using PairIndex = std::int32_t;
-  static constexpr float upperLimit = 9999999.0f;
+  static constexpr float upperLimit = kUpperLimit;
   static constexpr Capacity capacity{.firstEntry = 1, .lastEntry = 3500, .sizedByBound = false};
 
   // S = trunc(sqrt(N) rounded to binary32), kept as binary32.
@@ -155,7 +160,7 @@ struct Factor2Profile {
   using TrialDivisor = float;
   using Bound = std::int16_t;
   using PairIndex = std::int16_t;
-  static constexpr float upperLimit = 9999999.0f;
+  static constexpr float upperLimit = kUpperLimit;
   static constexpr Capacity capacity{.firstEntry = 0, .lastEntry = 3499, .sizedByBound = false};
 
   static std::optional<Bound> boundRule(float N);
@@ -175,7 +180,7 @@ struct Factor3Profile {
   using TrialDivisor = float;
   using Bound = float;
   using PairIndex = float;
-  static constexpr float upperLimit = 9999999.0f;
+  static constexpr float upperLimit = kUpperLimit;
   static constexpr Capacity capacity{.firstEntry = 0, .lastEntry = -1, .sizedByBound = true};
 
   static std::optional<Bound> boundRule(float N) {
@@ -196,7 +201,7 @@ struct Factor4Profile {
   using TrialDivisor = float;
   using Bound = std::int16_t;
   using PairIndex = std::int16_t;
-  static constexpr float upperLimit = 9999999.0f;
+  static constexpr float upperLimit = kUpperLimit;
   static constexpr Capacity capacity{.firstEntry = 1, .lastEntry = 3500, .sizedByBound = false};
 
   static std::optional<Bound> boundRule(float N);

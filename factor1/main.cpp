@@ -64,8 +64,10 @@ int main(int argc, char** argv) {
     screen.end(0);
   }
 
-  // 4. The wait line, at the start of the line that the Enter opened.
+  // 4. The wait line, at the start of the line that the Enter opened, shown
+  // before the fill begins.
   out.line(dialogue::kWaitLine);
+  screen.flush();
 
   // 5. S, then the fill (no clearing step); nothing is written meanwhile.
   const std::optional<float> S = core::cofactorBound<Profile>(N);

@@ -144,6 +144,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Just above the largest binary32 value in binary64 already: refused,
         // although rounded to binary32 it would be that largest value.
         NumberCase{{"3.4028235e38"}, failure<float>(kDataFormat)},
+        // The largest binary32 value itself, exactly, in binary64 (its
+        // shortest decimal and its 39 digits): the range's edge, let through.
+        // Decimals up to the binary64 midpoint above it (a tie, which goes to
+        // the even edge) become that value; one more, or the next binary64
+        // value, is refused.
+        NumberCase{{"3.4028234663852886e38"}, value(FLT_MAX)},
+        NumberCase{{"-3.4028234663852886e38"}, value(-FLT_MAX)},
+        NumberCase{{"340282346638528859811704183484516925440"}, value(FLT_MAX)},
+        NumberCase{{"3.4028234663852887e38"}, value(FLT_MAX)},
+        NumberCase{{"340282346638528878701170114963097780224"}, value(FLT_MAX)},
+        NumberCase{{"340282346638528878701170114963097780225"}, failure<float>(kDataFormat)},
+        NumberCase{{"-3.4028234663852888e38"}, failure<float>(kDataFormat)},
+        NumberCase{{"3.402823466385289e38"}, failure<float>(kDataFormat)},
         // The conversion goes through binary64: this decimal lies just above
         // the midpoint 1 + 2^-24 of two binary32 values, but rounds to that
         // midpoint in binary64, and the tie then goes to the even 1.

@@ -60,9 +60,6 @@ class LineWriter {
   // At the end of the run: the owed line end.
   void finish() { payLineEnd(); }
 
-  // Whether a line end is owed.
-  bool lineEndOwed() const { return owed_; }
-
  private:
   void payLineEnd();
 

@@ -8,6 +8,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -79,6 +80,16 @@ class RecordingScreen : public console::TextScreen {
   std::string bytes;
 };
 
+// Whether the writer owes a line end, as the end of the run shows it: the
+// finish writes CR LF then, and nothing otherwise. The finish pays it.
+bool owesLineEnd(LineWriter& w, RecordingScreen& screen) {
+  const std::size_t before = screen.bytes.size();
+  w.finish();
+  const std::string paid = screen.bytes.substr(before);
+  EXPECT_TRUE(paid.empty() || paid == "\r\n") << paid;
+  return paid == "\r\n";
+}
+
 TEST(LineWriter, EveryLineEndWaitsForTheNextOutputOrRead) {
   struct Case {
     const char* name;
@@ -148,7 +159,7 @@ TEST(LineWriter, EveryLineEndWaitsForTheNextOutputOrRead) {
     LineWriter w(screen);
     c.steps(w);
     EXPECT_EQ(screen.bytes, c.bytes) << c.name;
-    EXPECT_EQ(w.lineEndOwed(), c.owedAfter) << c.name;
+    EXPECT_EQ(owesLineEnd(w, screen), c.owedAfter) << c.name;
   }
 }
 
@@ -181,7 +192,7 @@ TEST(ListLine, TheFirstEntryDropsItsLeadingBlankAndTheListEndsInABlank) {
     }
     list.end();
     EXPECT_EQ(screen.bytes, c.bytes) << c.name;
-    EXPECT_TRUE(w.lineEndOwed()) << c.name;
+    EXPECT_TRUE(owesLineEnd(w, screen)) << c.name;
   }
 }
 
@@ -254,7 +265,7 @@ TEST(ErrorReport, FourLinesAfterTheRead) {
     screen.bytes.clear();
     writeErrorReport(w, c.error, c.location);
     EXPECT_EQ(screen.bytes, c.bytes) << c.error.errorNumber;
-    EXPECT_FALSE(w.lineEndOwed());
+    EXPECT_FALSE(owesLineEnd(w, screen));
   }
 }
 

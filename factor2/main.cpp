@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
 
   // 5. The wait line stays on the screen while the core computes.
   out(report::kWaitLine);
+  screen.flush();
 
   // 6. Clear the table, take the bound S, fill the table.
   core::clearFactorTable(table);

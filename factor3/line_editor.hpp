@@ -14,13 +14,14 @@
 
 #include "console/keyboard.hpp"
 #include "console/line_source.hpp"
+#include "console/pc_key.hpp"
 #include "console/text_screen.hpp"
 
 namespace factor3 {
 
 // The PC key codes the line input acts on.
 namespace keys {
-inline constexpr std::uint8_t kBackspace = 8, kEnter = 13, kEsc = 27;
+using console::keycode::kBackspace, console::keycode::kEnter, console::keycode::kEsc;
 inline constexpr std::uint8_t kFirstStored = 32, kLastStored = 126;
 }  // namespace keys
 

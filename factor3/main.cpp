@@ -6,7 +6,6 @@
 // too large for binary32, or no memory for the columns, ends the run with a
 // one-row run-time error report and that error's number as the exit status.
 // The text cursor is hidden for the whole run except while the number is typed.
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -32,10 +31,6 @@ constexpr console::Settings kSettings{.screen = console::ScreenTarget::Direct,
                                       .scrollRows = 24,
                                       .rawKeysFromStart = true,
                                       .programName = "factor3"};
-
-// The upper limit is a 32-bit integer constant, compared exactly with N.
-constexpr std::int32_t kUpperLimit = 9999999;
-static_assert(static_cast<float>(kUpperLimit) == Profile::upperLimit);
 
 // The table columns live from step 8 to the end of the run.
 std::optional<Table> table;
@@ -79,13 +74,15 @@ int main(int argc, char** argv) {
   const float N = read.N;
 
   // 5. Outside 1 .. 9999999 (both accepted): end at once, writing nothing more.
-  if (1.0f > N || N > static_cast<float>(kUpperLimit)) {
+  // The limit is a whole number held exactly, so N is compared with it exactly.
+  if (1.0f > N || N > Profile::upperLimit) {
     screen.end(0);
   }
 
-  // 6. The wait line.
+  // 6. The wait line, shown before the search begins.
   items.textItem(dialogue::kWaitLine);
   items.lineEnd();
+  screen.flush();
 
   // 7. S: the whole part of the square root of N, kept as binary32. The core
   // refuses only an N outside 1 .. 9999999, which step 5 has ended.

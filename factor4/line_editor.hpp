@@ -12,14 +12,15 @@
 #include <string_view>
 
 #include "console/keyboard.hpp"
+#include "console/pc_key.hpp"
 #include "console/text_screen.hpp"
 
 namespace factor4 {
 
 // The PC key codes the editor acts on.
 namespace keys {
-inline constexpr std::uint8_t kCtrlA = 1, kCtrlD = 4, kCtrlF = 6, kBackspace = 8, kEnter = 13,
-                              kCtrlS = 19, kEsc = 27;
+using console::keycode::kBackspace, console::keycode::kEnter, console::keycode::kEsc;
+inline constexpr std::uint8_t kCtrlA = 1, kCtrlD = 4, kCtrlF = 6, kCtrlS = 19;
 }  // namespace keys
 
 // Edits typed lines, one after another, remembering the previous one for the

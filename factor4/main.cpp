@@ -39,13 +39,15 @@ int main(int argc, char** argv) {
   }
   const float N = read.N;
 
-  // 4. Outside 1 .. 9999999: end at once, writing nothing more.
-  if (1.0L > N || N > 9999999.0L) {
+  // 4. Outside 1 .. 9999999: end at once, writing nothing more (compared as
+  // extended values, which hold N and the limit exactly).
+  if (1.0L > N || N > static_cast<long double>(core::Factor4Profile::upperLimit)) {
     session.end(0);
   }
 
-  // 5. The wait line.
+  // 5. The wait line, shown before the search begins.
   session.write(factor4::withLineEnd(dialogue::kWaitLine));
+  session.flush();
 
   // 6. Clear the table.
   core::clearFactorTable(table);

@@ -30,6 +30,11 @@ void Session::lineEnd() {
   actOnBreak();
 }
 
+void Session::flush() {
+  console_.flush();
+  actOnBreak();
+}
+
 void Session::cursorLeft() {
   console_.cursorLeft();
   actOnBreak();

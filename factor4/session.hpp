@@ -29,6 +29,8 @@ class Session : public console::TextScreen, public console::Keyboard {
   void write(std::string_view cp866) override;
   // Writes a line end.
   void lineEnd() override;
+  // Shows everything written so far (before the search, which writes nothing).
+  void flush();
   // Moves the cursor one column left.
   void cursorLeft() override;
   // The cursor's column.

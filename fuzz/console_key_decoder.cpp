@@ -14,7 +14,10 @@
 // A sentence (low bit 1): a run of known key sequences picked by the input,
 // each fed at once or split in two, with pauses from the input between them
 // (at least the timeout after a lone Esc). It must decode to the keys of the
-// sequences, one after another.
+// sequences, one after another. Half the picks come from a short list of keys
+// and non-keys and the terminals' reference table, half from every sequence
+// of the terminals' forms, which gives its key there or none
+// (console/testing/terminal_keys.hpp).
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "console/key_decoder.hpp"
+#include "console/testing/terminal_keys.hpp"
 #include "fuzz/support/check.hpp"
 #include "fuzz/support/input.hpp"
 
@@ -302,19 +306,38 @@ std::vector<Sequence> knownSequences() {
   alt("ASDFGHJKL", 30);
   alt("zxcvbnm", 44);
   alt("1234567890-=", 120);
+  for (const auto& [bytes, key] : console::testing::terminalKeys()) {
+    s.push_back({bytes, {key}});
+  }
+  return s;
+}
+
+// Every sequence of the terminals' forms, with its key by the reference table
+// or none.
+std::vector<Sequence> formSequences() {
+  const auto& keys = console::testing::terminalKeys();
+  std::vector<Sequence> s;
+  for (const std::string& bytes : console::testing::sequenceForms()) {
+    const auto known = keys.find(bytes);
+    s.push_back({bytes, known == keys.end() ? Keys{} : Keys{known->second}});
+  }
   return s;
 }
 
 // Runs the rest of the input as a sentence of known sequences.
 void runSentence(fuzz::ByteStream& bytes, std::string_view input) {
-  static const std::vector<Sequence> sequences = knownSequences();
+  static const std::vector<Sequence> known = knownSequences();
+  static const std::vector<Sequence> forms = formSequences();
   KeyDecoder decoder;
   Time now{};
   Keys want;
   Keys got;
   bool afterLoneEsc = false;
-  while (bytes.left() >= 3) {
-    const Sequence& s = sequences[bytes.next() % sequences.size()];
+  while (bytes.left() >= 4) {
+    const unsigned high = bytes.next();
+    const unsigned pick = (high & 0x7F) << 8 | bytes.next();
+    const Sequence& s =
+        (high & 0x80) != 0 ? known[pick % known.size()] : forms[pick % forms.size()];
     const std::uint8_t pause = bytes.next();
     const std::uint8_t split = bytes.next();
     now += std::chrono::milliseconds(afterLoneEsc ? 50 + pause : pause);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/screen_model.hpp"
+#include "console/testing/doubles.hpp"
 #include "fuzz/support/check.hpp"
 #include "fuzz/support/input.hpp"
 
@@ -137,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 6: {
         const int r = static_cast<std::int8_t>(bytes.next());
         const int c = static_cast<std::int8_t>(bytes.next());
-        model.setCursor(r, c);
+        console::testing::placeCursor(model, r, c);
         ref.place(r, c);
         break;
       }

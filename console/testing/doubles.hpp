@@ -1,9 +1,11 @@
 // Test doubles of the console's interfaces: a text screen kept in a
 // ScreenModel, a keyboard that hands out a list of keys, and a line source
-// that hands out a list of lines. Programs' unit tests drive their editors,
+// that hands out a list of lines; and the placing of a model's cursor, which
+// only tests do. Programs' unit tests drive their editors,
 // readers and report writers with them, without a terminal.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -19,6 +21,19 @@
 #include "console/text_screen.hpp"
 
 namespace console::testing {
+
+// What only tests do to a ScreenModel: place its cursor anywhere.
+struct ScreenModelAccess {
+  static void setCursor(ScreenModel& model, int row, int column) {
+    model.row_ = std::clamp(row, 0, ScreenModel::kRows - 1);
+    model.column_ = std::clamp(column, 0, ScreenModel::kColumns - 1);
+  }
+};
+
+// Places a model's cursor (clamped to the screen), the cells untouched.
+inline void placeCursor(ScreenModel& model, int row, int column) {
+  ScreenModelAccess::setCursor(model, row, column);
+}
 
 // A text screen that only writes into its model.
 class ModelScreen : public TextScreen {

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "console/screen_model.hpp"
+#include "console/testing/doubles.hpp"
 #include "console/text_screen.hpp"
 #include "fuzz/support/check.hpp"
 #include "fuzz/support/input.hpp"
@@ -26,7 +27,7 @@ class EchoScreen : public console::TextScreen {
   // A screen whose scrolling area is rows 0..scrollRows-1, the cursor at
   // (row, column) after a row of '>' up to it, as a prompt leaves it.
   EchoScreen(int scrollRows, int row, int column) : model(scrollRows) {
-    model.setCursor(row, 0);
+    console::testing::placeCursor(model, row, 0);
     model.write(std::string(static_cast<std::size_t>(column), '>'));
   }
   void write(std::string_view cp866) override {

@@ -1,11 +1,17 @@
-// End-to-end tests of how factor2 and factor4 end when their output fails: a
-// full device, a stream closed before the start, a pipe whose reader is gone.
-// Each run is started from a shell line that sets up its streams as a user
-// would. Without a terminal the exit status and the error output are compared;
-// on a terminal also the rows the user sees, and the terminal's settings
-// must be as before the run.
+// End-to-end tests of how the programs end other than by their dialogue. A
+// signal whose default action ends a process, at the prompt, during the
+// search or at the final wait, ends each of the four by that signal, after
+// the terminal got back its settings, its cursor, its whole scrolling area
+// and its colours; a signal ignored at the start stays ignored. factor2 and
+// factor4 when their output fails: a full device, a stream closed before the
+// start, a pipe whose reader is gone. Each run is started from a shell line
+// that sets up its streams as a user would and then gives way to the program
+// (exec), so no shell is left to set the terminal right. Without a terminal
+// the exit status and the error output are compared; on a terminal also the
+// rows the user sees, and the terminal's settings must be as before the run.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +26,7 @@ using expected::completeRun;
 using expected::kEnd;
 using expected::kPrompt;
 using expected::kPrompt866;
+using expected::kWait;
 
 // The shell line that runs `program` after `streams`, shell words that set up
 // its streams ("$0" is the program).
@@ -172,6 +179,163 @@ TEST(FailedOutputOnATerminal, Factor4WithoutStandardOutputRunsToItsEnd) {
                                                                   << s.dump();
   }
   EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+}
+
+// One of the four programs, with the rows it shows during the search of
+// 9999991 and what its final wait shows.
+struct Program {
+  const char* name;
+  const char* path;
+  std::vector<std::string> searchRows;
+  std::string finalWait;
+};
+
+const Program kPrograms[] = {
+    {"factor1", FACTOR1_PATH, {"", kPrompt + "9999991", kWait}, "Введите любую цифру..."},
+    {"factor2", FACTOR2_PATH, {kPrompt + "9999991", kWait}, kEnd},
+    {"factor3", FACTOR3_PATH, {kPrompt + "9999991", kWait}, kEnd},
+    {"factor4", FACTOR4_PATH, {kPrompt + "9999991", kWait}, kEnd}};
+
+// Where in the dialogue the signal comes.
+enum class When { AtThePrompt, DuringTheSearch, AtTheFinalWait };
+
+struct EndingSignal {
+  Program program;
+  int sig;
+  const char* sigName;
+  When when;
+};
+
+// Names a case in failure messages.
+void PrintTo(const EndingSignal& c, std::ostream* os) {
+  *os << c.program.name << ", SIG" << c.sigName
+      << (c.when == When::AtThePrompt       ? " at the prompt"
+          : c.when == When::DuringTheSearch ? " during the search"
+                                            : " at the final wait");
+}
+
+// Every signal whose default action ends a process and that can come from
+// outside, with the name `kill -s` knows it by.
+struct NamedSignal {
+  int sig;
+  const char* name;
+};
+
+std::vector<NamedSignal> endingSignals() {
+  return {{SIGINT, "INT"},     {SIGTERM, "TERM"},     {SIGHUP, "HUP"},   {SIGQUIT, "QUIT"},
+          {SIGUSR1, "USR1"},   {SIGUSR2, "USR2"},     {SIGALRM, "ALRM"}, {SIGVTALRM, "VTALRM"},
+          {SIGPROF, "PROF"},   {SIGXCPU, "XCPU"},     {SIGXFSZ, "XFSZ"}, {SIGIO, "IO"},
+          {SIGPWR, "PWR"},     {SIGSTKFLT, "STKFLT"}, {SIGSYS, "SYS"},   {SIGTRAP, "TRAP"},
+          {SIGRTMIN, "RTMIN"}, {SIGRTMAX, "RTMAX"}};
+}
+
+// Every ending signal at the prompt of every program; SIGUSR1 also during
+// the search and at the final wait.
+std::vector<EndingSignal> endingSignalCases() {
+  std::vector<EndingSignal> cases;
+  for (const Program& program : kPrograms) {
+    for (const NamedSignal& s : endingSignals()) {
+      cases.push_back({program, s.sig, s.name, When::AtThePrompt});
+    }
+    cases.push_back({program, SIGUSR1, "USR1", When::DuringTheSearch});
+    cases.push_back({program, SIGUSR1, "USR1", When::AtTheFinalWait});
+  }
+  return cases;
+}
+
+// The shell line that starts `program` with no core file written (QUIT,
+// XCPU, XFSZ, SYS and TRAP dump core) after `setup`; the shell then gives
+// way to the program.
+std::vector<std::string> startedWithoutCore(const char* program, const std::string& setup = "") {
+  return started(program, setup + " ulimit -c 0;");
+}
+
+// A window taller than 25 rows, so that factor2 and factor4, too, keep their
+// scrolling inside their own rows (factor3 does on any window).
+SessionOptions tallWindow() {
+  SessionOptions options;
+  options.rows = 30;
+  return options;
+}
+
+// Takes a run to the prompt, the keys read raw and the screen still.
+void toThePrompt(TerminalSession& s) {
+  ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
+  ASSERT_TRUE(s.waitForRawInput()) << s.dump();
+  ASSERT_TRUE(s.settle()) << s.dump();
+}
+
+// Takes a run from the prompt to its final wait for N = 12.
+void toTheFinalWait(TerminalSession& s, const Program& program) {
+  s.type("12\r");
+  ASSERT_TRUE(s.waitForText(program.finalWait)) << s.dump();
+  ASSERT_TRUE(s.waitForRawInput()) << s.dump();
+  ASSERT_TRUE(s.settle()) << s.dump();
+}
+
+class SignalOnATerminal : public ::testing::TestWithParam<EndingSignal> {};
+
+// The signal ends the run with its own status (128 + n, by that very signal
+// as the wait status says; factor4 takes SIGINT as Ctrl-Break, whose status
+// is 255), and the terminal is as before: its settings, the cursor shown,
+// the whole window scrolling, the default colours. During the search the
+// program is held from outside at the write that showed the wait line, the
+// signal is sent, and it comes as the program goes on: the screen keeps the
+// rows shown so far, each once, and the prime heading is never written.
+TEST_P(SignalOnATerminal, EndsTheRunWithTheTerminalRestored) {
+  const EndingSignal& c = GetParam();
+  if (c.when == When::DuringTheSearch) {
+    E2E_SKIP_UNLESS_PROGRAMS_CAN_BE_HELD();
+  }
+  TerminalSession s(startedWithoutCore(c.program.path), tallWindow());
+  toThePrompt(s);
+  switch (c.when) {
+    case When::AtThePrompt:
+      s.sendSignal(c.sig);
+      break;
+    case When::DuringTheSearch:
+      ASSERT_TRUE(s.typeAndHoldOnceShown("9999991\r", kWait, TerminalSession::HoldAt::TheWrite))
+          << s.dump();
+      s.sendSignal(c.sig);
+      s.letGo();
+      break;
+    case When::AtTheFinalWait:
+      toTheFinalWait(s, c.program);
+      s.sendSignal(c.sig);
+      break;
+  }
+  const bool isBreak = std::string(c.program.name) == "factor4" && c.sig == SIGINT;
+  EXPECT_EQ(s.waitExit(), isBreak ? 255 : 128 + c.sig) << s.dump();
+  if (!isBreak) {
+    EXPECT_EQ(s.terminatingSignal(), c.sig);
+  }
+  if (c.when == When::DuringTheSearch) {
+    expected::expectRows(s, c.program.searchRows);
+  }
+  EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+  EXPECT_TRUE(s.cursorVisible());
+  EXPECT_EQ(s.scrollRegion(), (std::pair{0, 29}));
+  const Cell pen = s.pen();
+  EXPECT_TRUE(pen.defaultForeground && pen.defaultBackground && !pen.blink) << s.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Exit, SignalOnATerminal, ::testing::ValuesIn(endingSignalCases()));
+
+// A signal the program was started to ignore (`trap '' USR1`, as nohup does
+// with SIGHUP) stays ignored: the run goes on to its normal end.
+TEST(SignalOnATerminal, OneIgnoredAtTheStartStaysIgnored) {
+  for (const Program& program : kPrograms) {
+    SCOPED_TRACE(program.name);
+    TerminalSession s(startedWithoutCore(program.path, "trap '' USR1 ALRM;"), tallWindow());
+    toThePrompt(s);
+    s.sendSignal(SIGUSR1);
+    s.sendSignal(SIGALRM);
+    toTheFinalWait(s, program);
+    s.type(std::string(program.name) == "factor1" ? "5\r" : "a");
+    const int status = std::string(program.name) == "factor2" ? 'a' : 0;
+    EXPECT_EQ(s.waitExit(), status) << s.dump();
+    EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+  }
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 // shell left), with the cursor's place and the exit status; the terminal's
 // settings must be as before every run. Further tests cover long lists that
 // wrap at 80 columns and scroll, a start in the middle of a row, a wider
-// window, Ctrl-C and Ctrl-Z, and runs without any terminal whose exact CP866
-// bytes are compared.
+// window, Ctrl-C, Ctrl-Z and fg (the kept line shown again), and runs
+// without any terminal whose exact CP866 bytes are compared.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -415,6 +415,75 @@ TEST(Factor1Signals, CtrlZSuspendsAndTheRunGoesOnAfterFg) {
   EXPECT_EQ(s.waitExit(), 0) << s.dump();
   EXPECT_TRUE(s.waitForText(kStop)) << s.dump();
   EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+}
+
+// Ctrl-Z and fg in the middle of the number: the run does not own the screen
+// above its start, so the prompt's rows with the line kept so far are
+// written again on a fresh row (the suspension ended the row), the cursor
+// after them; the line goes on there and is read whole, as it stands on
+// the screen. A line that wraps past column 79 comes back on its two rows.
+// A SIGCONT that follows no suspension leaves the screen as it is.
+TEST(Factor1Signals, ResumedWithAKeptLineShowsItAgain) {
+  struct Case {
+    const char* name;
+    bool suspended;                     // Ctrl-Z and fg; else SIGCONT alone
+    std::string kept;                   // typed before Ctrl-Z
+    std::string rest;                   // typed after fg, Enter included
+    std::vector<std::string> lineRows;  // the rows of the prompt and the kept line
+    std::pair<int, int> cursorAfterResume;
+    long N;
+  };
+  const std::string blanks(40, ' ');
+  const Case cases[] = {
+      {"12, then 3", true, "12", "3\r", {kPrompt + "12"}, {2, 45}, 123},
+      {"a line on two rows",
+       true,
+       "12" + blanks + "5",
+       "\r",
+       {kPrompt + "12" + blanks.substr(0, 35), blanks.substr(35) + "5"},
+       {4, 6},
+       12},
+      {"SIGCONT alone",
+       false,
+       "12" + blanks + "5",
+       "\r",
+       {kPrompt + "12" + blanks.substr(0, 35), blanks.substr(35) + "5"},
+       {2, 6},
+       12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalSession s(PROGRAM_PATH);
+    ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
+    ASSERT_TRUE(s.waitForRawInput());
+    s.type(c.kept);
+    ASSERT_TRUE(s.settle());
+    if (c.suspended) {
+      s.type("\x1a");
+      ASSERT_EQ(s.waitStopped(), SIGTSTP) << s.dump();
+      s.resume();
+      ASSERT_TRUE(s.waitForRawInput()) << s.dump();
+    } else {
+      s.sendSignal(SIGCONT);
+    }
+    ASSERT_TRUE(s.settle());
+    ASSERT_EQ(s.cursor(), c.cursorAfterResume) << s.dump();
+    s.type(c.rest);
+    ASSERT_TRUE(s.waitForText(kQuestion)) << s.dump();
+    ASSERT_TRUE(s.settle());
+    s.type("5\r");
+    ASSERT_EQ(s.waitExit(), 0) << s.dump();
+    // The line's rows before the suspension, then again with the rest typed.
+    std::vector<std::string> rows = runOf(c.N);
+    rows.erase(rows.begin() + 1);
+    std::vector<std::string> line = c.lineRows;
+    line.back() += c.rest.substr(0, c.rest.size() - 1);
+    rows.insert(rows.begin() + 1, line.begin(), line.end());
+    if (c.suspended) {
+      rows.insert(rows.begin() + 1, c.lineRows.begin(), c.lineRows.end());
+    }
+    expectScreen(s, rows);
+  }
 }
 
 class Factor1Redirected : public ::testing::TestWithParam<RedirectedCase> {};

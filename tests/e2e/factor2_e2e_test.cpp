@@ -262,6 +262,29 @@ TEST(Factor2Signals, SuspendAtThePromptAndGoOnAfterFg) {
   EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
 }
 
+// Ctrl-Z and fg in the middle of the number: the screen drawn again shows the
+// line kept so far, and the run reads it with what is typed after.
+TEST(Factor2Signals, ResumedWithAKeptLineShowsIt) {
+  TerminalSession s(PROGRAM_PATH);
+  ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
+  ASSERT_TRUE(s.waitForRawInput());
+  s.type("12");
+  ASSERT_TRUE(s.settle());
+  s.type("\x1a");
+  ASSERT_EQ(s.waitStopped(), SIGTSTP) << s.dump();
+  s.resume();
+  ASSERT_TRUE(s.waitForRawInput()) << s.dump();
+  ASSERT_TRUE(s.waitForCursor(0, 45)) << s.dump();
+  EXPECT_EQ(s.row(0), kPrompt + "12") << s.dump();
+  s.type("3\r");
+  ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
+  ASSERT_TRUE(s.waitForRawInput()) << s.dump();
+  s.type("a");
+  EXPECT_EQ(s.waitExit(), 97) << s.dump();
+  expectRows(s, completeRun("123", "3 ^ 1     41 ^ 1", "3 * 41"));
+  EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+}
+
 // On a window of fewer rows the terminal's own scrolling shows the last rows
 // written; after Ctrl-Z and `fg` the program draws those same rows again.
 TEST(Factor2ShortWindow, SuspendAndResumeShowTheSameLastRows) {
@@ -399,27 +422,22 @@ TEST(Factor2PipedBesideATerminal, ReadsTheKeyFromTheTerminal) {
 }
 
 // A key typed while the wait line is up waits unseen, as in a keyboard buffer:
-// the lists stand where they belong, and that key ends the final wait. The end
-// line must not be on the screen yet when the key has arrived (else the search
-// was over before it, on a loaded machine, and the run is tried again: the
-// search takes a few milliseconds, so many tries may be needed).
+// the lists stand where they belong, and that key ends the final wait. The
+// program is held from outside once the wait line is on the screen, before it
+// writes the prime heading, and the key is typed then.
 TEST(Factor2TypeAhead, AKeyTypedDuringTheComputationIsNotEchoed) {
-  constexpr int kAttempts = 40;
-  bool duringSearch = false;
-  for (int attempt = 0; attempt < kAttempts && !duringSearch; ++attempt) {
-    TerminalSession s(PROGRAM_PATH);
-    ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
-    s.type("9999991\r");
-    ASSERT_TRUE(s.waitForText(kWait)) << s.dump();
-    s.type("x");
-    duringSearch = !s.showsNow(kEnd);
-    EXPECT_EQ(s.waitExit(), 'x') << s.dump();
-    std::vector<std::string> expected = completeRun("9999991", "9999991 ^ 1", "");
-    expected.resize(25);
-    EXPECT_EQ(s.rows(), expected) << s.dump();
-    EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
-  }
-  EXPECT_TRUE(duringSearch) << "the key never came during the search";
+  E2E_SKIP_UNLESS_PROGRAMS_CAN_BE_HELD();
+  TerminalSession s(PROGRAM_PATH);
+  ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
+  ASSERT_TRUE(s.typeAndHoldOnceShown("9999991\r", kWait)) << s.dump();
+  s.type("x");
+  EXPECT_FALSE(s.showsNow(kPrimes)) << s.dump();
+  s.letGo();
+  EXPECT_EQ(s.waitExit(), 'x') << s.dump();
+  std::vector<std::string> expected = completeRun("9999991", "9999991 ^ 1", "");
+  expected.resize(25);
+  EXPECT_EQ(s.rows(), expected) << s.dump();
+  EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
 }
 
 }  // namespace

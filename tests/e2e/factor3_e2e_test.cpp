@@ -357,25 +357,19 @@ TEST(Factor3Cursor, HiddenForTheRunExceptWhileTyping) {
 }
 
 // A key pressed while the wait line is on the screen waits unseen and ends
-// the final wait at once. The key must have arrived before the report was
-// complete: right after it is typed, everything the program has written so
-// far is shown, and the end line must not be among it. The computation of
-// 9999991 is short, so should the key come only after the report (a loaded
-// machine), the run is tried again.
+// the final wait at once. The program is held from outside once the wait line
+// is on the screen, before it writes the prime heading, and the key is typed
+// then.
 TEST(Factor3KeyWait, AKeyPressedDuringTheComputationEndsTheWait) {
-  constexpr int kAttempts = 40;
-  bool duringTheComputation = false;
-  for (int attempt = 0; attempt < kAttempts && !duringTheComputation; ++attempt) {
-    TerminalSession s(PROGRAM_PATH);
-    startTyping(s);
-    s.type("9999991\r");
-    ASSERT_TRUE(s.waitForText(kWait)) << s.dump();
-    s.type("x");
-    duringTheComputation = !s.showsNow(kEnd);
-    EXPECT_EQ(s.waitExit(), 0) << s.dump();
-    expectScreen(s, completeRun("9999991", {" 9999991  ^ 1               "}, kNoPair));
-  }
-  EXPECT_TRUE(duringTheComputation) << "the key never came before the end line";
+  E2E_SKIP_UNLESS_PROGRAMS_CAN_BE_HELD();
+  TerminalSession s(PROGRAM_PATH);
+  startTyping(s);
+  ASSERT_TRUE(s.typeAndHoldOnceShown("9999991\r", kWait)) << s.dump();
+  s.type("x");
+  EXPECT_FALSE(s.showsNow(kPrimes)) << s.dump();
+  s.letGo();
+  EXPECT_EQ(s.waitExit(), 0) << s.dump();
+  expectScreen(s, completeRun("9999991", {" 9999991  ^ 1               "}, kNoPair));
 }
 
 // Rows that scroll leave the text area at the top; row 24 is never written

@@ -250,53 +250,62 @@ INSTANTIATE_TEST_SUITE_P(Factor4, Factor4Dialogue, ::testing::ValuesIn(dialogues
                            return "case" + std::to_string(info.index);
                          });
 
-// Ctrl-Break pressed during the search of a large prime (the wait line is on
-// the screen, nothing else yet) is acted on when the prime heading is written:
-// after it, "^C" and a line end, exit status 255. The search of 9999991 is
-// short, so should a key press come only after the heading (a loaded machine),
-// the run still ends by Ctrl-Break at a later statement, and is tried again.
-TEST(Factor4Break, DuringTheSearchOfALargePrime) {
-  const std::vector<std::string> duringSearch = {kPrompt + "9999991", kWait, kPrimes, "^C", ""};
-  constexpr int kAttempts = 40;
-  bool seen = false;
-  for (int attempt = 0; attempt < kAttempts && !seen; ++attempt) {
+// Ctrl-Break is acted on at the next console operation, after its own text:
+// "^C" and a line end, exit status 255. The program is held from outside once
+// the wait line is on the screen, and Ctrl-Break is pressed then. Held at the
+// exit of the write that showed the wait line, the break comes during that
+// operation and is acted on right after it, before the search. Held at its
+// next system call, the break comes after the search of the large prime
+// (which makes none), at the first system call of the report's console
+// operations, or at the write that shows the report when the key wait
+// begins (which of them depends on the build: a sanitizer's allocator makes
+// calls of its own); it is acted on at the console operation it came in, so
+// the screen holds the rows of the report up to there, at least the prime
+// heading, then "^C".
+TEST(Factor4Break, BetweenTheWaitLineAndThePrimeHeading) {
+  E2E_SKIP_UNLESS_PROGRAMS_CAN_BE_HELD();
+  using HoldAt = TerminalSession::HoldAt;
+  const std::vector<std::string> report{
+      kPrompt + "9999991", kWait, kPrimes, "9999991 ^ 1     ", kPairs, "", kEnd};
+  for (const HoldAt where : {HoldAt::TheWrite, HoldAt::NextSystemCall}) {
+    SCOPED_TRACE(where == HoldAt::TheWrite ? "while the wait line is written" : "after the search");
     TerminalSession s(PROGRAM_PATH);
     startTyping(s);
-    s.type("9999991\r");
-    ASSERT_TRUE(s.waitForText(kWait)) << s.dump();
+    ASSERT_TRUE(s.typeAndHoldOnceShown("9999991\r", kWait, where)) << s.dump();
     s.type("\x03");
+    EXPECT_FALSE(s.showsNow(kPrimes)) << s.dump();
+    s.letGo();
     ASSERT_EQ(s.waitExit(), 255) << s.dump();
-    ASSERT_TRUE(s.terminalRestored()) << s.settingsChange();
-    if (s.row(2) == kPrimes && s.row(3) == "^C") {
-      expectScreen(s, duringSearch);
-      seen = true;
-    } else {
-      ASSERT_TRUE(s.waitForText("^C", Millis{0})) << s.dump();
+    EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+    std::size_t rowsBefore = 2;  // the break at once: the prompt and the wait line
+    if (where == HoldAt::NextSystemCall) {
+      while (rowsBefore < report.size() && s.writtenRow(static_cast<int>(rowsBefore)) != "^C") {
+        ++rowsBefore;
+      }
+      EXPECT_GE(rowsBefore, 3u) << "the search is not cut short: " << s.dump();
     }
+    std::vector<std::string> screen(report.begin(),
+                                    report.begin() + static_cast<std::ptrdiff_t>(rowsBefore));
+    screen.insert(screen.end(), {"^C", ""});
+    expectScreen(s, screen);
   }
-  EXPECT_TRUE(seen) << "Ctrl-Break never came during the search";
 }
 
 // Ctrl-Z and Ctrl-\ pressed during the search neither stop nor end the
 // process: they wait unseen like any key typed ahead, the report stands where
-// it belongs, and the first of them is the key of the final wait. The end line
-// must not be on the screen yet when the keys have arrived (else the search
-// was over before them, and the run is tried again: the search takes a few
-// milliseconds, so on a loaded machine many tries may be needed).
+// it belongs, and the first of them is the key of the final wait. The program
+// is held from outside once the wait line is on the screen, before it writes
+// the prime heading, and the keys are typed then.
 TEST(Factor4TypeAhead, SuspendAndQuitKeysDuringTheSearchAreKeys) {
-  constexpr int kAttempts = 40;
-  bool duringSearch = false;
-  for (int attempt = 0; attempt < kAttempts && !duringSearch; ++attempt) {
-    TerminalSession s(PROGRAM_PATH);
-    startTyping(s);
-    s.type("9999991\r");
-    ASSERT_TRUE(s.waitForText(kWait)) << s.dump();
-    s.type("\x1a\x1c");
-    duringSearch = !s.showsNow(kEnd);
-    EXPECT_EQ(s.waitExit(), 0) << s.dump();
-    expectScreen(s, completeRun("9999991", "9999991 ^ 1     ", ""));
-  }
-  EXPECT_TRUE(duringSearch) << "the keys never came during the search";
+  E2E_SKIP_UNLESS_PROGRAMS_CAN_BE_HELD();
+  TerminalSession s(PROGRAM_PATH);
+  startTyping(s);
+  ASSERT_TRUE(s.typeAndHoldOnceShown("9999991\r", kWait)) << s.dump();
+  s.type("\x1a\x1c");
+  EXPECT_FALSE(s.showsNow(kPrimes)) << s.dump();
+  s.letGo();
+  EXPECT_EQ(s.waitExit(), 0) << s.dump();
+  expectScreen(s, completeRun("9999991", "9999991 ^ 1     ", ""));
 }
 
 // Stopped from outside (the keyboard's Ctrl-Z is only a key), the program hands

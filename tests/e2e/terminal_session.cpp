@@ -14,12 +14,14 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -405,6 +407,17 @@ void TerminalSession::release() {
   if (program_ > 0 && phase_ != Phase::Ended) {
     kill(-program_, SIGKILL);
   }
+  if (traced_) {
+    // A traced program's end reaches its parent, the shell, only once the
+    // tracer has taken it.
+    int status = 0;
+    while (waitpid(program_, &status, __WALL) >= 0 || errno == EINTR) {
+      if (WIFEXITED(status) || WIFSIGNALED(status)) {
+        break;
+      }
+    }
+    traced_ = false;
+  }
   closeFd(commands_);  // a shell waiting for `resume` ends the job
   if (shell_ > 0) {
     while (waitpid(shell_, nullptr, 0) < 0 && errno == EINTR) {
@@ -422,7 +435,8 @@ void TerminalSession::release() {
 }
 
 void TerminalSession::onOutput(const char* bytes, std::size_t length, void* self) {
-  static_cast<TerminalSession*>(self)->toTerminal_.append(bytes, length);
+  TerminalSession& session = *static_cast<TerminalSession*>(self);
+  (session.answer_ ? *session.answer_ : session.toTerminal_).append(bytes, length);
 }
 
 int TerminalSession::onTermProp(VTermProp prop, VTermValue* value, void* self) {
@@ -652,6 +666,15 @@ void TerminalSession::type(std::string_view bytes) {
     }
     pump(std::min(left, Millis{10}));
   }
+  if (traced_) {
+    // The kernel hands typed bytes to the line discipline in a worker; a poll
+    // of the terminal's own side with nothing to read yet waits for that
+    // worker, so a held program finds the keys (and the signals they make)
+    // already there when it goes on.
+    pollfd fd{slave_, POLLIN, 0};
+    while (poll(&fd, 1, 0) < 0 && errno == EINTR) {
+    }
+  }
 }
 
 void TerminalSession::press(VTermKey key, VTermModifier modifiers) {
@@ -742,6 +765,42 @@ Cell TerminalSession::cell(int row, int col) const {
               .reverse = c.attrs.reverse != 0};
 }
 
+Cell TerminalSession::pen() const {
+  VTermState* state = vterm_obtain_state(vt_);
+  const auto attribute = [state](VTermAttr attr) {
+    VTermValue value{};
+    vterm_state_get_penattr(state, attr, &value);
+    return value;
+  };
+  const VTermColor fg = attribute(VTERM_ATTR_FOREGROUND).color;
+  const VTermColor bg = attribute(VTERM_ATTR_BACKGROUND).color;
+  const bool defaultForeground = VTERM_COLOR_IS_DEFAULT_FG(&fg);
+  const bool defaultBackground = VTERM_COLOR_IS_DEFAULT_BG(&bg);
+  return Cell{.text = "",
+              .defaultForeground = defaultForeground,
+              .defaultBackground = defaultBackground,
+              .foreground = paletteIndex(fg, defaultForeground),
+              .background = paletteIndex(bg, defaultBackground),
+              .bold = attribute(VTERM_ATTR_BOLD).boolean != 0,
+              .blink = attribute(VTERM_ATTR_BLINK).boolean != 0,
+              .reverse = attribute(VTERM_ATTR_REVERSE).boolean != 0};
+}
+
+std::pair<int, int> TerminalSession::scrollRegion() {
+  drainTerminal();
+  static constexpr std::string_view kAsk = "\x1bP$qr\x1b\\";  // DECRQSS for DECSTBM
+  answer_.emplace();
+  vterm_input_write(vt_, kAsk.data(), kAsk.size());
+  const std::string answer = std::move(*answer_);
+  answer_.reset();
+  int top = 0;
+  int bottom = 0;
+  if (std::sscanf(answer.c_str(), "\x1bP1$r%d;%dr", &top, &bottom) != 2) {
+    throw std::runtime_error("the emulator did not say its scrolling region");
+  }
+  return {top - 1, bottom - 1};
+}
+
 std::pair<int, int> TerminalSession::cursor() const {
   VTermPos pos{};
   vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
@@ -761,6 +820,9 @@ std::string TerminalSession::dump() const {
 }
 
 std::optional<int> TerminalSession::waitExit(Millis timeout) {
+  if (traced_) {
+    throw std::logic_error("waitExit: the program is held; letGo first");
+  }
   const auto deadline = Clock::now() + timeout;
   while (phase_ != Phase::Ended) {
     const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now());
@@ -796,6 +858,164 @@ void TerminalSession::resume() {
     fail("resume");
   }
   phase_ = Phase::Running;
+}
+
+namespace {
+// Whether a ptrace stop is the tracee's job-control stop (a group-stop, which
+// PTRACE_SEIZE reports as PTRACE_EVENT_STOP with the stopping signal).
+bool groupStop(int status) {
+  const int signal = WSTOPSIG(status);
+  return status >> 16 == PTRACE_EVENT_STOP &&
+         (signal == SIGSTOP || signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU);
+}
+
+// Waits for a traced process's next report, retrying on EINTR.
+int waitTraced(pid_t pid, int options, int& status) {
+  int r;
+  do {
+    r = waitpid(pid, &status, options | __WALL);
+  } while (r < 0 && errno == EINTR);
+  return r;
+}
+}  // namespace
+
+std::optional<std::string> TerminalSession::whyProgramsCannotBeHeld() {
+  static const std::optional<std::string> why = []() -> std::optional<std::string> {
+    const pid_t child = fork();
+    if (child < 0) {
+      return std::string("fork: ") + std::strerror(errno);
+    }
+    if (child == 0) {
+      for (;;) {
+        pause();
+      }
+    }
+    std::optional<std::string> reason;
+    int status = 0;
+    if (ptrace(PTRACE_SEIZE, child, nullptr, nullptr) != 0) {
+      reason = std::string("ptrace(PTRACE_SEIZE) of a child fails: ") + std::strerror(errno);
+    } else if (ptrace(PTRACE_INTERRUPT, child, nullptr, nullptr) != 0) {
+      reason = std::string("ptrace(PTRACE_INTERRUPT) of a child fails: ") + std::strerror(errno);
+    } else if (waitTraced(child, 0, status) != child || !WIFSTOPPED(status)) {
+      reason = "a traced child does not stop when interrupted";
+    }
+    kill(child, SIGKILL);
+    while (waitpid(child, &status, __WALL) < 0 && errno == EINTR) {
+    }
+    return reason;
+  }();
+  return why;
+}
+
+void TerminalSession::traceOn(int signal) {
+  if (ptrace(PTRACE_SYSCALL, program_, nullptr, reinterpret_cast<void*>(std::intptr_t{signal})) !=
+      0) {
+    fail("ptrace(PTRACE_SYSCALL)");
+  }
+}
+
+bool TerminalSession::typeAndHoldOnceShown(std::string_view keys, std::string_view utf8,
+                                           HoldAt where, Millis timeout) {
+  if (traced_ || phase_ != Phase::Running) {
+    throw std::logic_error("typeAndHoldOnceShown: the program is held, stopped or ended");
+  }
+  if (showsNow(utf8)) {
+    throw std::logic_error("typeAndHoldOnceShown: the text is on the screen already");
+  }
+  if (ptrace(PTRACE_SEIZE, program_, nullptr,
+             reinterpret_cast<void*>(std::intptr_t{PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL})) !=
+      0) {
+    fail("ptrace(PTRACE_SEIZE) of the program");
+  }
+  traced_ = true;
+  if (ptrace(PTRACE_INTERRUPT, program_, nullptr, nullptr) != 0) {
+    fail("ptrace(PTRACE_INTERRUPT)");
+  }
+  // Each ptrace stop, until the program is held: a system call's entry or
+  // exit (looked at), the interrupt's own stop (gone on from), a signal about
+  // to be delivered (passed on), the program's job-control stop or end (the
+  // text did not come).
+  bool keysTyped = false;
+  bool shown = false;
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    const int r = waitTraced(program_, WNOHANG, status);
+    if (r < 0) {
+      fail("waitpid of the traced program");
+    }
+    if (r == 0) {
+      if (Clock::now() >= deadline) {
+        untrace(true);
+        return false;
+      }
+      pump(Millis{1});  // keeps the terminal drained, so no write of the program blocks
+      continue;
+    }
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      traced_ = false;  // the shell now reaps it and reports its end
+      return false;
+    }
+    if (groupStop(status)) {
+      untrace(false);  // stays stopped, as it would untraced; the shell reports the stop
+      return false;
+    }
+    const int signal = WSTOPSIG(status);
+    if (signal == (SIGTRAP | 0x80)) {
+      if (shown) {
+        __ptrace_syscall_info info{};
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, program_, reinterpret_cast<void*>(sizeof info),
+                   &info) <= 0) {
+          fail("ptrace(PTRACE_GET_SYSCALL_INFO)");
+        }
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+          return true;
+        }
+      } else if (keysTyped) {
+        drainTerminal();  // a read of the master takes in all the program wrote so far
+        shown = waitForText(utf8, Millis{0});
+        if (shown && where == HoldAt::TheWrite) {
+          return true;
+        }
+      }
+      traceOn(0);
+    } else if (status >> 16 == PTRACE_EVENT_STOP) {
+      traceOn(0);
+    } else {
+      traceOn(signal);
+    }
+    if (!keysTyped) {
+      keysTyped = true;  // typed only once the program is traced, so no output is missed
+      type(keys);
+    }
+  }
+}
+
+void TerminalSession::letGo() {
+  if (!traced_) {
+    throw std::logic_error("letGo: the program is not held");
+  }
+  if (ptrace(PTRACE_DETACH, program_, nullptr, nullptr) != 0) {
+    fail("ptrace(PTRACE_DETACH)");
+  }
+  traced_ = false;
+}
+
+void TerminalSession::untrace(bool running) {
+  // PTRACE_DETACH needs a ptrace stop; a running program is interrupted first.
+  int signal = 0;
+  if (running && ptrace(PTRACE_INTERRUPT, program_, nullptr, nullptr) == 0) {
+    int status = 0;
+    if (waitTraced(program_, 0, status) < 0 || WIFEXITED(status) || WIFSIGNALED(status)) {
+      traced_ = false;
+      return;
+    }
+    if (status >> 16 == 0 && WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      signal = WSTOPSIG(status);  // a signal about to be delivered: handed back
+    }
+  }
+  ptrace(PTRACE_DETACH, program_, nullptr, reinterpret_cast<void*>(std::intptr_t{signal}));
+  traced_ = false;
 }
 
 termios TerminalSession::current() const {

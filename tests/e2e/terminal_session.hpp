@@ -11,6 +11,9 @@
 // through the line discipline, a stop hands the terminal back, and `resume`
 // continues it like `fg`. The test keeps its own descriptor of the terminal,
 // so the settings can be read at any time, also after the program's end.
+// To type a key at a moment the program itself marks (after the wait line,
+// before the heading), the test traces the program and holds it at one of its
+// system calls (`typeAndHoldOnceShown`), where no tracing is possible it skips.
 // Every wait has a timeout: a test fails when the awaited thing never comes; a
 // wait is never a timing assertion. Type only after waiting for what a person
 // would see first (the prompt; for a key read raw, also `waitForRawInput`, or
@@ -169,11 +172,20 @@ class TerminalSession {
   bool cursorVisible() const { return cursorVisible_; }
   // The cursor's shape as the terminal was last told it (VTERM_PROP_CURSORSHAPE_*).
   int cursorShape() const { return cursorShape_; }
+  // The rows the terminal scrolls, as (top, bottom) counted from 0: the
+  // emulator's own answer to a request for its scrolling region (DECRQSS),
+  // asked after it has taken in what the terminal holds now. Ask when the
+  // program has ended or is still, so that no sequence is cut in two.
+  std::pair<int, int> scrollRegion();
+  // The colours and attributes the next character written would get (its
+  // text empty).
+  Cell pen() const;
   // The screen between vertical bars, one row a line, for failure messages.
   std::string dump() const;
 
   // Waits for the program to end: its exit status, or 128 + the signal that
   // ended it; nullopt when it still runs after `timeout`. Shows all its output.
+  // A held program must be let go first (std::logic_error).
   std::optional<int> waitExit(Millis timeout = kExitTimeout);
   // The signal that ended the program, once it has ended by one.
   std::optional<int> terminatingSignal() const;
@@ -182,6 +194,32 @@ class TerminalSession {
   std::optional<int> waitStopped(Millis timeout = kWaitTimeout);
   // Continues a stopped program in the foreground, as `fg` does.
   void resume();
+
+  // Why this harness cannot hold a program between two of its system calls
+  // (no ptrace: a user-mode emulator, a filter of system calls), with the
+  // reason; nullopt when it can. A test that needs `typeAndHoldOnceShown`
+  // skips with this reason rather than pass without proving its point.
+  static std::optional<std::string> whyProgramsCannotBeHeld();
+  // Where `typeAndHoldOnceShown` holds the program: at the exit of the system
+  // call that put the text on the screen, or at the entry of its next system
+  // call (for these programs, after a computation that makes none).
+  enum class HoldAt { TheWrite, NextSystemCall };
+  // Types `keys` with the program traced (ptrace; the harness is its
+  // ancestor), watches each of its system calls, and holds it where `where`
+  // says once the terminal shows `utf8`: while held the program runs no
+  // instruction, so the screen shows what it wrote up to there and nothing
+  // after, and keys typed now reach its input queue (their signals sent)
+  // before it goes on. True when held so; false when the text never came in
+  // time or the program ended or stopped by job control (it is then no longer
+  // traced). Signals that reach it meanwhile are passed on unchanged. Throws
+  // std::runtime_error when tracing fails (`whyProgramsCannotBeHeld`).
+  bool typeAndHoldOnceShown(std::string_view keys, std::string_view utf8,
+                            HoldAt where = HoldAt::NextSystemCall, Millis timeout = kWaitTimeout);
+  // Whether the program is held by `typeAndHoldOnceShown`.
+  bool held() const { return traced_; }
+  // Lets a held program go on, no longer traced; a signal sent while it was
+  // held is delivered to it now as to any running program.
+  void letGo();
 
   // The settings when the program started.
   const termios& before() const { return before_; }
@@ -204,6 +242,13 @@ class TerminalSession {
 
   // Frees everything the session holds; the destructor's work.
   void release();
+  // Resumes the traced program from a ptrace stop until its next system call,
+  // delivering `signal` (0: none).
+  void traceOn(int signal);
+  // Detaches from the traced program, which is at a ptrace stop or, when
+  // `running`, is first interrupted; a signal caught at that stop is handed
+  // back to it.
+  void untrace(bool running);
   // Pumps until `done()` holds (true), or the timeout passes or nothing more
   // can come (false); `slice` bounds each pump for conditions that no output
   // announces, such as terminal settings.
@@ -242,18 +287,32 @@ class TerminalSession {
   Phase phase_ = Phase::Running;
   int waitStatus_ = 0;
   int stopSignal_ = 0;
+  bool traced_ = false;  // ptrace-attached by typeAndHoldOnceShown
   bool cursorVisible_ = true;
   int cursorShape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
   termios before_{};
   std::string toTerminal_;
   std::string captured_;
   std::string received_;
+  // While the emulator is asked something: its answer, which is kept from
+  // the terminal's input.
+  std::optional<std::string> answer_;
   // For a single-byte character set: the UTF-8 text of each byte shown, and
   // the converter of typed text to it; unset for UTF-8.
   std::optional<std::vector<std::string>> shownAs_;
   std::string encoding_;
   std::vector<std::string> scrolledOff_;
 };
+
+// Skips the running test, giving the reason, when the harness cannot hold a
+// program (`TerminalSession::whyProgramsCannotBeHeld`): a test that must type
+// at a moment the program marks never passes without having done so.
+#define E2E_SKIP_UNLESS_PROGRAMS_CAN_BE_HELD()                                          \
+  do {                                                                                  \
+    if (const auto why = ::e2e::TerminalSession::whyProgramsCannotBeHeld()) {           \
+      GTEST_SKIP() << "no way to hold the program between two of its writes: " << *why; \
+    }                                                                                   \
+  } while (false)
 
 // The outcome of a run without a terminal.
 struct RedirectedResult {

@@ -153,7 +153,7 @@ TEST(TerminalSessionTest, PressedKeysFollowTheCursorKeyMode) {
 
 TEST(TerminalSessionTest, CursorAndCellAttributes) {
   TerminalSession s(
-      shell("printf '\\033[?25l\\033[4 q\\033[5;31mA\\033[0mB\\033[37;40mC\\033[5;10H'"),
+      shell("printf '\\033[?25l\\033[4 q\\033[5;31mA\\033[0mB\\033[37;40mC\\033[3;10r\\033[5;10H'"),
       SessionOptions{});
   EXPECT_TRUE(s.cursorVisible());
   EXPECT_EQ(s.cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
@@ -177,6 +177,16 @@ TEST(TerminalSessionTest, CursorAndCellAttributes) {
   EXPECT_EQ(c.foreground, 7);
   EXPECT_EQ(c.background, 0);
   EXPECT_EQ(s.cell(0, 3).text, " ");
+  // What the next character would get, and the rows that scroll.
+  const Cell pen = s.pen();
+  EXPECT_EQ(pen.foreground, 7);
+  EXPECT_EQ(pen.background, 0);
+  EXPECT_FALSE(pen.blink);
+  EXPECT_EQ(s.scrollRegion(), (std::pair{2, 9}));
+  TerminalSession plain(shell("printf 'A\\033[5;31m\\033[0m'"), SessionOptions{});
+  ASSERT_EQ(plain.waitExit(), 0);
+  EXPECT_TRUE(plain.pen().defaultForeground && plain.pen().defaultBackground);
+  EXPECT_EQ(plain.scrollRegion(), (std::pair{0, 24}));
 }
 
 TEST(TerminalSessionTest, RowsScrolledOffTheTopAreKept) {
@@ -281,6 +291,42 @@ TEST(TerminalSessionTest, TermAndEnvironmentAsTheTestNamesThem) {
     EXPECT_EQ(s.waitExit(), 0);
     EXPECT_EQ(s.row(0), c.shown) << s.dump();
   }
+}
+
+// A program held between two writes shows the first and not the second, at
+// either place of holding, and keys typed meanwhile wait for it; let go, it
+// goes on as before.
+TEST(TerminalSessionTest, HoldsAProgramOnceATextIsShown) {
+  E2E_SKIP_UNLESS_PROGRAMS_CAN_BE_HELD();
+  for (const auto where :
+       {TerminalSession::HoldAt::TheWrite, TerminalSession::HoldAt::NextSystemCall}) {
+    SCOPED_TRACE(where == TerminalSession::HoldAt::TheWrite ? "at the write" : "at the next call");
+    TerminalSession s(shell("stty -echo; printf 'go\\n'; read a; printf 'one\\n'; printf 'two\\n'; "
+                            "read b; printf '%s\\n' \"$b\""),
+                      SessionOptions{});
+    ASSERT_TRUE(s.waitForText("go")) << s.dump();
+    ASSERT_TRUE(s.typeAndHoldOnceShown("\r", "one", where)) << s.dump();
+    EXPECT_TRUE(s.held());
+    s.type("typed ahead\r");
+    EXPECT_FALSE(s.showsNow("two")) << s.dump();
+    s.letGo();
+    EXPECT_FALSE(s.held());
+    EXPECT_EQ(s.waitExit(), 0) << s.dump();
+    EXPECT_EQ(s.rows()[3], "typed ahead") << s.dump();
+  }
+}
+
+// A signal that reaches a traced program before it is held is passed on: the
+// shell's trap runs and writes the awaited text; a lost signal never would.
+TEST(TerminalSessionTest, SignalsReachAProgramWhileItIsTraced) {
+  E2E_SKIP_UNLESS_PROGRAMS_CAN_BE_HELD();
+  TerminalSession s(shell("trap 'printf \"caught\\n\"; exit 3' INT; printf 'ready\\n'; "
+                          "while :; do sleep 0.01; done"),
+                    SessionOptions{});
+  ASSERT_TRUE(s.waitForText("ready")) << s.dump();
+  ASSERT_TRUE(s.typeAndHoldOnceShown("\x03", "caught")) << s.dump();
+  s.letGo();
+  EXPECT_EQ(s.waitExit(), 3) << s.dump();
 }
 
 TEST(RedirectedRunTest, CapturesBytesWithoutAControllingTerminal) {
