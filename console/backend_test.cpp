@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -345,6 +346,12 @@ TEST(OnATerminal, ATerminatingSignalRestoresThenEndsTheProcess) {
                               SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
                               SIGPWR,  SIGSTKFLT, SIGTRAP, SIGSYS};
   signals.insert(signals.end(), {SIGRTMIN, SIGRTMIN + 1, SIGRTMAX});
+#if defined(FACTOR_TESTS_EMULATED)
+  // A user-mode emulator keeps the two highest real-time signals for itself
+  // and does not pass them on: that one is left out, and the test says so.
+  signals.pop_back();
+  std::cout << "SIGRTMAX left out: the emulator does not pass it on\n";
+#endif
   for (const int sig : signals) {
     Pty pty;
     startChangedScreen(pty, [](Console& c) { c.readKey(); });

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.hpp"
 #include "expected_screens.hpp"
 #include "terminal_session.hpp"
 
@@ -284,6 +285,10 @@ class SignalOnATerminal : public ::testing::TestWithParam<EndingSignal> {};
 // rows shown so far, each once, and the prime heading is never written.
 TEST_P(SignalOnATerminal, EndsTheRunWithTheTerminalRestored) {
   const EndingSignal& c = GetParam();
+  if (c.sig >= SIGRTMAX - 1 && detail::programsRunUnderEmulator()) {
+    GTEST_SKIP() << "the emulator keeps the two highest real-time signals for itself: it does not "
+                    "pass them on to the program";
+  }
   if (c.when == When::DuringTheSearch) {
     E2E_SKIP_UNLESS_PROGRAMS_CAN_BE_HELD();
   }
