@@ -164,7 +164,7 @@ void Backend::write(const Output& out, std::string_view bytes, Written what) {
   }
   const bool lost = failure.error == EIO && out.renders;
   if (what == Written::Report && std::strcmp(failure.call, "write") == 0 &&
-      failure.error != EPIPE && !lost) {
+      !(failure.error == EPIPE && closedPipeEndsProcess()) && !lost) {
     failedReportFd_ = out.fd;
     failedReportError_ = failure.error;
     return;

@@ -974,6 +974,53 @@ struct ClosedPipe {
   std::function<void(Console&)> write;  // runs in the child
 };
 
+// How a child that wrote to a pipe nobody reads ended, and what its error
+// output said (unless that was the pipe).
+struct PipeRun {
+  int status;
+  std::string err;
+};
+
+// Runs `write` in a child whose stream `fd` is a pipe whose reader is gone,
+// with SIGPIPE ignored from the start when `sigpipeIgnored`.
+PipeRun runOnClosedPipe(int fd, const std::function<void(Console&)>& write, bool sigpipeIgnored) {
+  int out[2];
+  int err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return {};
+  }
+  close(out[0]);  // nobody reads: the first write meets a closed pipe
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    if (sigpipeIgnored) {
+      signal(SIGPIPE, SIG_IGN);
+    }
+    if (fd != STDERR_FILENO) {
+      dup2(err[1], STDERR_FILENO);
+    }
+    dup2(out[1], fd);
+    close(out[1]);
+    close(err[0]);
+    close(err[1]);
+    Console c(kProbe);
+    write(c);
+    _exit(0);
+  }
+  close(out[1]);
+  close(err[1]);
+  PipeRun run{};
+  char buffer[256];
+  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) {
+    run.err.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(err[0]);
+  waitpid(pid, &run.status, 0);
+  return run;
+}
+
 // A write to a pipe whose reader is gone ends the process by SIGPIPE, as it
 // would without the console: the dialogue's, and a report's too (whose
 // status would otherwise stand).
@@ -997,24 +1044,51 @@ TEST(WithoutATerminal, AClosedOutputEndsTheProcessQuietly) {
        }},
   };
   for (const ClosedPipe& w : cases) {
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    close(out[0]);  // nobody reads: the first write meets a closed pipe
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      setsid();
-      dup2(out[1], w.fd);
-      close(out[1]);
-      Console c(kProbe);
-      w.write(c);
-      _exit(0);
-    }
-    close(out[1]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const auto [status, said] = runOnClosedPipe(w.fd, w.write, false);
     ASSERT_TRUE(WIFSIGNALED(status)) << w.name << ": status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGPIPE) << w.name;
+    EXPECT_EQ(said, "") << w.name;
+  }
+}
+
+// Started with SIGPIPE ignored, as a caller may start it, the process keeps
+// it ignored: a write to a pipe whose reader is gone is a write error like
+// any other, as other Unix tools take it then.
+TEST(WithoutATerminal, AClosedPipeIsAWriteErrorWhenSigpipeWasIgnoredAtTheStart) {
+  struct IgnoredPipe {
+    const char* name;
+    int fd;                               // the stream that is a pipe nobody reads
+    std::function<void(Console&)> write;  // runs in the child
+    int status;
+    std::string err;
+  };
+  const std::string broken = "probe: write error: Broken pipe\n";
+  const IgnoredPipe cases[] = {
+      {"the dialogue", STDOUT_FILENO,
+       [](Console& c) {
+         for (;;) {
+           c.write("more output\r\n");
+         }
+       },
+       1, broken},
+      {"a report on standard output keeps its status", STDOUT_FILENO,
+       [](Console& c) {
+         c.writeStandardOutput("Runtime error 106\r\n");
+         c.end(106);
+       },
+       106, broken},
+      {"a report on the error output keeps its status, nowhere to say why", STDERR_FILENO,
+       [](Console& c) {
+         c.writeErrorOutput("Floating point error\r\n");
+         c.end(3);
+       },
+       3, ""},
+  };
+  for (const IgnoredPipe& w : cases) {
+    const auto [status, said] = runOnClosedPipe(w.fd, w.write, true);
+    ASSERT_TRUE(WIFEXITED(status)) << w.name << ": signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), w.status) << w.name;
+    EXPECT_EQ(said, w.err) << w.name;
   }
 }
 

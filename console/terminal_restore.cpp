@@ -89,6 +89,8 @@ struct HandlerState {
 HandlerState handlerState;
 // The name that starts the error messages; normal code only.
 const char* programName = "";
+// Whether the process was started with SIGPIPE ignored; normal code only.
+bool pipeIgnoredAtStart = false;
 
 // The stack the crash handlers run on unless the process has an alternate
 // signal stack already (a sanitizer sets up its own): a SIGSEGV from an
@@ -422,6 +424,7 @@ void startRestore(int screenFd, bool breakMode, const char* name) {
       installHandler(sig);
     }
   });
+  pipeIgnoredAtStart = handlerState.previous[SIGPIPE].sa_handler == SIG_IGN;
   installCrashHandlers();
   static const bool registered = std::atexit(restoreAtExit) == 0;
   (void)registered;
@@ -623,11 +626,16 @@ void drainWake() {
     SignalBlock block;
     restoreNow(true);
   }
-  if (failure.error == EPIPE && std::strcmp(failure.call, "write") == 0) {
+  if (failure.error == EPIPE && std::strcmp(failure.call, "write") == 0 &&
+      closedPipeEndsProcess()) {
     endBySignal(SIGPIPE);
   }
   reportFailure(failure);
   _exit(1);
+}
+
+bool closedPipeEndsProcess() {
+  return !pipeIgnoredAtStart;
 }
 
 void reportFailure(Failure failure) {

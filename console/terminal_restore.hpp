@@ -128,9 +128,13 @@ void drainWake();
 
 // Restores the terminal and ends the process as a hang-up does.
 [[noreturn]] void terminalLost();
+// Whether a write to a pipe whose reader is gone ends the process by
+// SIGPIPE, as it would without the console: unless the process was started
+// with SIGPIPE ignored, when it is a write error like any other.
+bool closedPipeEndsProcess();
 // Restores the terminal and ends the process after a failed call: by SIGPIPE
-// for a write to a closed pipe; else the failure is reported and the status
-// is 1.
+// for a write to a closed pipe (where closedPipeEndsProcess); else the
+// failure is reported and the status is 1.
 [[noreturn]] void endAfter(Failure failure);
 // Writes "<program>: <call> error: <reason>" and a line end to the error
 // output, where that still works (a failing error output is left alone).
