@@ -39,9 +39,9 @@ int main(int argc, char** argv) {
   }
   const float N = read.N;
 
-  // 4. Outside 1 .. 9999999: end at once, writing nothing more (compared as
-  // extended values, which hold N and the limit exactly).
-  if (1.0L > N || N > static_cast<long double>(core::Factor4Profile::upperLimit)) {
+  // 4. Outside 1 .. 9999999: end at once, writing nothing more. N and the
+  // limit are both binary32 values, compared exactly.
+  if (1.0f > N || N > core::Factor4Profile::upperLimit) {
     session.end(0);
   }
 
