@@ -45,6 +45,11 @@ void openClosedStandardStreams(bool (&closed)[3]) {
   }
 }
 
+// Whether a failure to write to `out` means its terminal hung up.
+bool terminalHungUp(const Output& out, Failure failure) {
+  return failure.error == EIO && out.renders;
+}
+
 }  // namespace
 
 TerminalType terminalTypeFromEnvironment() {
@@ -162,9 +167,8 @@ void Backend::write(const Output& out, std::string_view bytes, Written what) {
   if (!failure) {
     return;
   }
-  const bool lost = failure.error == EIO && out.renders;
   if (what == Written::Report && std::strcmp(failure.call, "write") == 0 &&
-      !(failure.error == EPIPE && closedPipeEndsProcess()) && !lost) {
+      !(failure.error == EPIPE && closedPipeEndsProcess()) && !terminalHungUp(out, failure)) {
     failedReportFd_ = out.fd;
     failedReportError_ = failure.error;
     return;
@@ -183,7 +187,7 @@ void Backend::show() {
 }
 
 void Backend::writeFailed(const Output& out, Failure failure) {
-  if (failure.error == EIO && out.renders) {
+  if (terminalHungUp(out, failure)) {
     terminalLost();
   }
   endAfter(failure);

@@ -81,10 +81,10 @@ class Backend {
   // visible step (`show`), a report's go out at once after them. A stream the
   // process was started without fails as closed (EBADF). A closed pipe ends
   // the process by SIGPIPE (unless it was started with SIGPIPE ignored) and a
-  // lost terminal by SIGHUP. Any other failure
-  // of the dialogue ends the run with the error reported and status 1; that
-  // of a report is kept for `end`, and later reports to that stream are
-  // dropped. Each end comes after the terminal is restored.
+  // lost terminal by SIGHUP. Any other failure of the dialogue ends the run
+  // with the error reported and status 1; that of a report is kept for `end`,
+  // and later reports to that stream are dropped. Each end comes after the
+  // terminal is restored.
   void write(const Output& out, std::string_view bytes, Written what = Written::Dialogue);
   // Writes what is held, each stream's bytes in one write; a failure ends
   // the process as `write` says.

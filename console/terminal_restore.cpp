@@ -43,7 +43,6 @@ constexpr int kHandled[] = {SIGINT,  SIGTERM,  SIGHUP,  SIGQUIT, SIGTSTP, SIGCON
 // breakpoint or trace trap (SIGTRAP) and a refused system call (SIGSYS). They
 // come at an instruction, so they are never blocked.
 constexpr int kCrashes[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
-constexpr int kCrashCount = sizeof(kCrashes) / sizeof(kCrashes[0]);
 
 // Where the run stands: no run; the terminal as the console set it; given
 // back for a suspension (a resume takes it again); given back for good.
@@ -78,12 +77,11 @@ struct HandlerState {
   // The pipe by which a handler wakes a key wait.
   int wakeRead = -1;
   int wakeWrite = -1;
-  // The handlers that were in place before the console's; the handled
-  // signals' by signal number, with whether the console's is in place.
+  // The handlers that were in place before the console's, handled and
+  // crash signals alike, by signal number, with whether the console's is in
+  // place.
   struct sigaction previous[NSIG] = {};
   bool installed[NSIG] = {};
-  struct sigaction crashPrevious[kCrashCount] = {};
-  bool crashInstalled[kCrashCount] = {};
 };
 
 HandlerState handlerState;
@@ -110,6 +108,12 @@ void writeQuietly(int fd, const char* data, std::size_t size) {
       return;
     }
   }
+}
+
+// Whether a signal whose handler before the console's was `before` is one
+// the process was started to ignore.
+bool startedIgnored(const struct sigaction& before) {
+  return (before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler == SIG_IGN;
 }
 
 // After a write to fd gave n <= 0: an empty Failure to try again (having
@@ -329,11 +333,7 @@ void passOn(const struct sigaction& before, int sig, siginfo_t* info, void* cont
 // not start it again.
 void onCrash(int sig, siginfo_t* info, void* context) {
   restoreNow(true);
-  for (int i = 0; i < kCrashCount; ++i) {
-    if (kCrashes[i] == sig) {
-      passOn(handlerState.crashPrevious[i], sig, info, context);
-    }
-  }
+  passOn(handlerState.previous[sig], sig, info, context);
   endBySignal(sig);
 }
 
@@ -358,13 +358,11 @@ void installCrashHandlers() {
   action.sa_sigaction = onCrash;
   action.sa_mask = handledSet();
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
-  for (int i = 0; i < kCrashCount; ++i) {
-    sigaction(kCrashes[i], nullptr, &handlerState.crashPrevious[i]);
-    const struct sigaction& before = handlerState.crashPrevious[i];
-    handlerState.crashInstalled[i] =
-        (before.sa_flags & SA_SIGINFO) != 0 || before.sa_handler != SIG_IGN;
-    if (handlerState.crashInstalled[i]) {
-      sigaction(kCrashes[i], &action, nullptr);
+  for (int sig : kCrashes) {
+    sigaction(sig, nullptr, &handlerState.previous[sig]);
+    handlerState.installed[sig] = !startedIgnored(handlerState.previous[sig]);
+    if (handlerState.installed[sig]) {
+      sigaction(sig, &action, nullptr);
     }
   }
 }
@@ -418,13 +416,12 @@ void startRestore(int screenFd, bool breakMode, const char* name) {
   forEachHandled([](int sig) {
     sigaction(sig, nullptr, &handlerState.previous[sig]);
     // A signal the process was started to ignore stays ignored.
-    handlerState.installed[sig] =
-        handlerState.previous[sig].sa_handler != SIG_IGN || sig == SIGPIPE;
+    handlerState.installed[sig] = !startedIgnored(handlerState.previous[sig]) || sig == SIGPIPE;
     if (handlerState.installed[sig]) {
       installHandler(sig);
     }
   });
-  pipeIgnoredAtStart = handlerState.previous[SIGPIPE].sa_handler == SIG_IGN;
+  pipeIgnoredAtStart = startedIgnored(handlerState.previous[SIGPIPE]);
   installCrashHandlers();
   static const bool registered = std::atexit(restoreAtExit) == 0;
   (void)registered;
@@ -433,15 +430,14 @@ void startRestore(int screenFd, bool breakMode, const char* name) {
 void stopRestore() {
   SignalBlock block;
   restoreNow(true);
-  forEachHandled([](int sig) {
+  const auto putBack = [](int sig) {
     if (handlerState.installed[sig]) {
       sigaction(sig, &handlerState.previous[sig], nullptr);
     }
-  });
-  for (int i = 0; i < kCrashCount; ++i) {
-    if (handlerState.crashInstalled[i]) {
-      sigaction(kCrashes[i], &handlerState.crashPrevious[i], nullptr);
-    }
+  };
+  forEachHandled(putBack);
+  for (int sig : kCrashes) {
+    putBack(sig);
   }
   handlerState.phase = kOff;
   if (handlerState.wakeRead >= 0) {
