@@ -25,6 +25,7 @@
 #include "console/model/redirected_input.hpp"
 #include "console/model/screen_model.hpp"
 #include "console/platform.hpp"
+#include "console/redraw.hpp"
 #include "console/terminal/renderer.hpp"
 
 namespace console {
@@ -70,10 +71,10 @@ class TerminalEcho : public TextScreen {
 
 struct Console::Impl {
   explicit Impl(const Settings& s)
-      : model(s.scrollRows),
+      : shown(s.scrollRows),
         platform(makePlatform(s)),
         input([this](char* buffer, std::size_t size) { return readStandardInput(buffer, size); }) {
-    layout.setColumns(platform->windowSize(platform->screen()).columns);
+    shown.layout.setColumns(platform->windowSize(platform->screen()).columns);
     // The terminal's own erase and editing keys for the decoder and the line
     // mode. A terminal in raw mode sends CR for Enter, so a LF alone is
     // Ctrl-J; in redirected input it ends a line.
@@ -102,101 +103,30 @@ struct Console::Impl {
     const Output screen = platform->screen();
     if (!out.renders) {
       if (out.fd == screen.fd) {
-        model.write(cp866);
+        shown.model.write(cp866);
       }
       platform->write(out, cp866, what);
       return;
     }
     std::string bytes;
-    terminal::renderWrite(model, layout, platform->terminalType(), cp866, bytes);
+    terminal::renderWrite(shown.model, shown.layout, platform->terminalType(), cp866, bytes);
     // Noted before the bytes go out, so that a signal arriving once they are
     // shown already knows the row is open.
-    noteRow();
+    noteRow(shown, *platform);
     platform->write(out, bytes, what);
   }
 
-  // Tells the restore whether the terminal's cursor stands after text in its row.
-  void noteRow() {
-    if (platform->screen().renders) {
-      platform->noteMidRow(terminal::cursorAfterText(model, layout, platform->terminalType()));
-    }
-  }
-
-  // The scrolling region a cleared screen needs on a window of `windowRows`:
-  // on a taller window the program's scrolling stays inside its own rows (a
-  // plain terminal has none).
-  int regionFor(int windowRows) const {
-    const bool plain = platform->terminalType().plain;
-    return cleared && !plain && windowRows > model.scrollRows() ? model.scrollRows() : 0;
-  }
-
-  // After a suspension or a change of the window's size: puts back the
-  // terminal state, and the screen's rows, folded for the window, when the
-  // program owns the screen (it cleared it); else, after a suspension that
-  // gave the terminal back, the rows of the line being read.
+  // After a resume or a new window size: the echo's terminal and the screen
+  // take the window again (redraw.hpp).
   void refreshIfNeeded() {
     const PlatformEvents events = platform->takeEvents();
-    // Only after a hand-back does the terminal's cursor stand at the start
-    // of a row of its own, where the rows of the line can be written again.
-    const bool handedBack = events.handedBack;
     if (!events.resumed && !events.resized) {
       return;
     }
     if (echo) {
       echo->newWindow();
     }
-    if (!platform->screen().renders) {
-      return;
-    }
-    if (platform->terminalType().plain) {
-      // It cannot be drawn anew, nor has it settings to set again.
-      if (handedBack) {
-        writeRowsAgain();
-      }
-      return;
-    }
-    const WindowSize window = platform->windowSize(platform->screen());
-    const int windowRows = window.rows;
-    layout.setColumns(window.columns);
-    if (!cleared) {
-      layout.layOut(model);  // the rows as a redraw would lay them
-    }
-    const int region = regionFor(windowRows);
-    const terminal::Refresh refresh{.redraw = cleared,
-                                    .colours = cleared ? std::optional(colours) : std::nullopt,
-                                    .regionWasSet = regionRows > 0,
-                                    .regionRows = region,
-                                    .cursorHidden = cursorHidden,
-                                    .windowRows = windowRows};
-    if (region != regionRows) {
-      platform->noteChange(ScreenChange::ScrollRegion, region > 0);
-      regionRows = region;
-    }
-    const std::string bytes =
-        terminal::refreshSequence(model, layout, platform->terminalType(), refresh);
-    noteRow();
-    if (!bytes.empty()) {
-      platform->write(platform->screen(), bytes, Written::Dialogue);
-    }
-    if (handedBack && !cleared) {
-      writeRowsAgain();
-    }
-  }
-
-  // Writes the rows of the line being read (else the cursor's row) again on
-  // the terminal's current row.
-  void writeRowsAgain() {
-    int fromRow = model.row();
-    if (lineStart) {
-      const long scrolled = model.scrollCount() - lineStart->scrolls;
-      fromRow = static_cast<int>(std::max(0L, lineStart->row - scrolled));
-    }
-    std::string bytes;
-    terminal::renderRowsAgain(model, layout, platform->terminalType(), fromRow, bytes);
-    noteRow();
-    if (!bytes.empty()) {
-      platform->write(platform->screen(), bytes, Written::Dialogue);
-    }
+    redraw(shown, *platform, events);
   }
 
   // Gives the next key, waiting for it until `deadline` (without limit when
@@ -279,7 +209,7 @@ struct Console::Impl {
       target = &*echo;
     }
     lineMode.clear();
-    lineStart = LineStart{model.row(), model.scrollCount()};
+    shown.lineStart = ShownScreen::LineStart{shown.model.row(), shown.model.scrollCount()};
     for (;;) {
       const std::optional<PcKey> key = nextKey(std::nullopt);
       if (!key) {
@@ -299,24 +229,12 @@ struct Console::Impl {
     }
   }
 
-  ScreenModel model;
-  terminal::WindowLayout layout;
+  ShownScreen shown;
   KeyDecoder decoder;
   LineMode lineMode;
   std::unique_ptr<Platform> platform;
   RedirectedInput input;
   std::optional<TerminalEcho> echo;
-  Colours colours = Colours::TerminalDefault;
-  bool cleared = false;
-  // Where the line being read began on the screen (its row, and the scrolls
-  // so far, which move it up), while a line is read.
-  struct LineStart {
-    long row;
-    long scrolls;
-  };
-  std::optional<LineStart> lineStart;
-  int regionRows = 0;
-  bool cursorHidden = false;
   bool keysEnded = false;
   long breaksGiven = 0;
 };
@@ -328,26 +246,26 @@ Console::~Console() = default;
 void Console::clearScreen(Colours colours) {
   Impl& m = *impl_;
   m.refreshIfNeeded();
-  m.colours = colours;
-  m.cleared = true;
+  m.shown.colours = colours;
+  m.shown.cleared = true;
   const Output screen = m.platform->screen();
   if (!screen.renders) {
-    m.model.clear();
+    m.shown.model.clear();
     return;
   }
   const WindowSize window = m.platform->windowSize(screen);
-  m.layout.setColumns(window.columns);
-  m.regionRows = m.regionFor(window.rows);
+  m.shown.layout.setColumns(window.columns);
+  m.shown.regionRows = scrollRegionFor(m.shown, m.platform->terminalType(), window.rows);
   const terminal::TerminalType& type = m.platform->terminalType();
   std::string bytes;
-  terminal::renderClear(m.model, m.layout, type, colours, m.regionRows, bytes);
+  terminal::renderClear(m.shown.model, m.shown.layout, type, colours, m.shown.regionRows, bytes);
   if (!type.plain) {
     m.platform->noteChange(ScreenChange::Colours, true);
   }
-  if (m.regionRows > 0) {
+  if (m.shown.regionRows > 0) {
     m.platform->noteChange(ScreenChange::ScrollRegion, true);
   }
-  m.noteRow();
+  noteRow(m.shown, *m.platform);
   if (!bytes.empty()) {
     m.platform->write(screen, bytes, Written::Dialogue);
   }
@@ -376,28 +294,28 @@ void Console::cursorLeft() {
   if (!screen.renders) {
     // Within a row the move is the byte BS, which a screen shown from these
     // bytes takes the same way; across a row edge no byte can say it.
-    if (m.model.column() > 0) {
+    if (m.shown.model.column() > 0) {
       m.platform->write(screen, "\b", Written::Dialogue);
     }
-    m.model.cursorLeft();
+    m.shown.model.cursorLeft();
     return;
   }
   std::string bytes;
-  terminal::renderCursorLeft(m.model, m.layout, m.platform->terminalType(), bytes);
-  m.noteRow();
+  terminal::renderCursorLeft(m.shown.model, m.shown.layout, m.platform->terminalType(), bytes);
+  noteRow(m.shown, *m.platform);
   if (!bytes.empty()) {
     m.platform->write(screen, bytes, Written::Dialogue);
   }
 }
 
 int Console::cursorColumn() const {
-  return impl_->model.column();
+  return impl_->shown.model.column();
 }
 
 void Console::setCursorVisible(bool visible) {
   Impl& m = *impl_;
   m.refreshIfNeeded();
-  m.cursorHidden = !visible;
+  m.shown.cursorHidden = !visible;
   const Output screen = m.platform->screen();
   if (!screen.renders || m.platform->terminalType().plain) {
     return;
@@ -411,7 +329,7 @@ LineRead Console::readLine() {
   m.refreshIfNeeded();
   if (m.platform->linesFromTerminal()) {
     LineRead line = m.editLine(*this);
-    m.lineStart.reset();
+    m.shown.lineStart.reset();
     return line;
   }
   return m.input.readLine(kLineBytesKept);
