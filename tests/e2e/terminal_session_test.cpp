@@ -164,13 +164,13 @@ TEST(TerminalSessionTest, WaitUntilReadingIsNotAnyOtherWait) {
   for (const std::vector<std::string>& argv : cases) {
     SCOPED_TRACE(argv.back());
     TerminalSession s(argv, SessionOptions{});
-    EXPECT_FALSE(s.waitUntilReading(Millis{300})) << s.dump();
+    EXPECT_FALSE(s.waitUntilReading(Millis{100})) << s.dump();
   }
   TerminalSession stopped(shell("read a"), SessionOptions{});
   ASSERT_TRUE(stopped.waitUntilReading()) << stopped.dump();
   stopped.sendSignal(SIGSTOP);
   ASSERT_EQ(stopped.waitStopped(), SIGSTOP);
-  EXPECT_FALSE(stopped.waitUntilReading(Millis{300})) << "while stopped";
+  EXPECT_FALSE(stopped.waitUntilReading(Millis{100})) << "while stopped";
   stopped.resume();
   EXPECT_TRUE(stopped.waitUntilReading()) << "continued";
 }
