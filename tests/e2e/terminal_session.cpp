@@ -651,8 +651,10 @@ bool TerminalSession::waitUntilReading(Millis timeout) {
   }
   const auto deadline = Clock::now() + timeout;
   // When the time limit of the first limited read seen has surely passed:
-  // counted from the sighting (the read began before it), with the kernel's
-  // slack for such timers (at most a two-hundredth of the limit, or 50 us).
+  // counted from the end of the look that saw it (the read began before),
+  // with the kernel's slack for such timers (at most a two-hundredth of the
+  // limit, or 50 us). A later read counts when the look that sees it began
+  // after that.
   std::optional<Clock::time_point> limitPassed;
   for (;;) {
     while (pump(Millis{0})) {
@@ -660,19 +662,19 @@ bool TerminalSession::waitUntilReading(Millis timeout) {
     if (phase_ != Phase::Running || master_ < 0) {
       return false;
     }
-    const auto now = Clock::now();
+    const auto lookBegan = Clock::now();
     if (!inputPending()) {
       if (const auto wait = detail::inputWaitOf(program_, terminal.st_rdev)) {
-        if (!wait->limit || (limitPassed && now >= *limitPassed)) {
+        if (!wait->limit || (limitPassed && lookBegan >= *limitPassed)) {
           drainTerminal();  // takes in what the kernel still holds of its output
           return true;
         }
         if (!limitPassed) {
-          limitPassed = now + *wait->limit + *wait->limit / 100 + Millis{1};
+          limitPassed = Clock::now() + *wait->limit + *wait->limit / 100 + Millis{1};
         }
       }
     }
-    const auto left = std::chrono::duration_cast<Millis>(deadline - now);
+    const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now());
     if (left <= Millis{0}) {
       return false;
     }
