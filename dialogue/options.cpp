@@ -103,9 +103,18 @@ std::string refusalText(const ProgramText& program, std::string_view argument,
                         const console::TerminalCharset& charset) {
   std::string text(program.name);
   text += inCharset(kRefusedWord, charset);
-  for (char c : argument) {
-    const auto byte = static_cast<unsigned char>(c);
-    text += byte < 0x20 || byte == 0x7F ? console::TerminalCharset::kReplacement : c;
+  for (std::size_t k = 0; k < argument.size(); ++k) {
+    const auto byte = static_cast<unsigned char>(argument[k]);
+    // A C1 control is U+0080..U+009F in UTF-8 (C2 80..C2 9F): both bytes go.
+    const bool utf8C1 = charset.isUtf8() && byte == 0xC2 && k + 1 < argument.size() &&
+                        static_cast<unsigned char>(argument[k + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(argument[k + 1]) <= 0x9F;
+    if (byte < 0x20 || byte == 0x7F || utf8C1 || charset.isC1Control(byte)) {
+      text += console::TerminalCharset::kReplacement;
+      k += utf8C1 ? 1 : 0;
+    } else {
+      text += argument[k];
+    }
   }
   text += inCharset(kRefusedHelp, charset);
   text += program.name;
