@@ -119,7 +119,7 @@ TEST(TerminalSessionTest, WaitForRawInputFollowsTheProgramsSettings) {
 // typed line is read; a line half typed in the terminal's own editing is read
 // on, its echo shown.
 TEST(TerminalSessionTest, WaitUntilReadingComesAfterAllTheProgramWrote) {
-  TerminalSession s(shell("echo one; sleep 0.3; echo two; read a; sleep 0.3; echo \"got $a\"; "
+  TerminalSession s(shell("echo one; sleep 0.1; echo two; read a; sleep 0.1; echo \"got $a\"; "
                           "read b; echo \"and $b\"; read c; exit 0"),
                     SessionOptions{});
   ASSERT_TRUE(s.waitUntilReading()) << s.dump();
@@ -142,7 +142,7 @@ TEST(TerminalSessionTest, WaitUntilReadingComesAfterAllTheProgramWrote) {
 // passed (the program has then done what its passing asks); waits in turns
 // of a limit count too.
 TEST(TerminalSessionTest, WaitUntilReadingLetsATimeLimitPass) {
-  TerminalSession once({INPUT_WAITER_PATH, "once", "300"}, SessionOptions{});
+  TerminalSession once({INPUT_WAITER_PATH, "once", "100"}, SessionOptions{});
   ASSERT_TRUE(once.waitUntilReading()) << once.dump();
   EXPECT_EQ(once.row(1), "limit passed") << once.dump();
   once.type("x\r");
