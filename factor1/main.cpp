@@ -12,6 +12,7 @@
 #include "console/console.hpp"
 #include "core/factor_core.hpp"
 #include "dialogue/options.hpp"
+#include "dialogue/statuses.hpp"
 #include "dialogue/texts.hpp"
 #include "factor1/reader.hpp"
 #include "factor1/report.hpp"
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
   const std::optional<int> slotCount = core::fillFactorTable(N, table);
   if (!S || !slotCount) {
     // The core refuses only an N outside 1..9999999, which step 3 has ended.
-    screen.end(1);
+    screen.end(dialogue::kStatusCoreRefused);
   }
 
   // 6. The prime heading.

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/text_screen.hpp"
+
 namespace console {
 
 namespace testing {
@@ -18,7 +20,7 @@ struct ScreenModelAccess;
 
 class ScreenModel {
  public:
-  static constexpr int kColumns = 80;
+  static constexpr int kColumns = TextScreen::kColumns;
   static constexpr int kRows = 25;
 
   // A blank screen with the cursor at row 0, column 0; rows 0..scrollRows-1
