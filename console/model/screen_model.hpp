@@ -1,7 +1,7 @@
 // The PC text screen as plain data: 80 x 25 cells of CP866 codes and a cursor,
 // moved exactly as a PC teletype moves it. It does no I/O, so program layouts
-// can be checked against it in unit tests, and the terminal backend keeps one
-// to know where the terminal's cursor stands.
+// can be checked against it in unit tests, and the console keeps one to know
+// where the terminal's cursor stands.
 #pragma once
 
 #include <array>

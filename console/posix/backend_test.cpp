@@ -1,4 +1,4 @@
-// The terminal backend under the whole Console: on a pseudo-terminal (the
+// The POSIX platform under the whole Console: on a pseudo-terminal (the
 // child process runs it with the pty as its controlling terminal) and with no
 // terminal at all.
 #include "console/posix/backend.hpp"
