@@ -318,6 +318,9 @@ struct Console::Impl {
     long scrolls;
   };
   std::optional<LineStart> lineStart;
+  // The typed line read in pieces, and whether its one piece was handed over.
+  std::string typedLine;
+  bool typedLineGiven = true;
   int regionRows = 0;
   bool cursorHidden = false;
   bool keysEnded = false;
@@ -408,7 +411,7 @@ void Console::setCursorVisible(bool visible) {
   m.backend.write(screen, visible ? terminal::kCursorShow : terminal::kCursorHide);
 }
 
-LineRead Console::readLine() {
+LineRead Console::readLine(std::size_t kept) {
   Impl& m = *impl_;
   m.refreshIfNeeded();
   if (m.backend.linesFromTerminal()) {
@@ -416,7 +419,32 @@ LineRead Console::readLine() {
     m.lineStart.reset();
     return line;
   }
-  return m.input.readLine(kLineBytesKept);
+  return m.input.readLine(kept);
+}
+
+bool Console::startLine() {
+  Impl& m = *impl_;
+  m.refreshIfNeeded();
+  if (!m.backend.linesFromTerminal()) {
+    return m.input.startLine();
+  }
+  LineRead line = m.editLine(*this);
+  m.lineStart.reset();
+  m.typedLine = std::move(line.bytes);
+  m.typedLineGiven = false;
+  return line.status == LineRead::Status::Line;
+}
+
+std::string_view Console::linePiece() {
+  Impl& m = *impl_;
+  if (!m.backend.linesFromTerminal()) {
+    return m.input.linePiece();
+  }
+  if (m.typedLineGiven) {
+    return {};
+  }
+  m.typedLineGiven = true;
+  return m.typedLine;
 }
 
 std::optional<PcKey> Console::readKey() {
@@ -444,7 +472,7 @@ std::optional<std::string> StandardInputLines::nextLine() {
   if (ended_) {
     return std::nullopt;
   }
-  LineRead line = console_.readLine();
+  LineRead line = console_.readLine(kept_);
   if (line.status == LineRead::Status::EndOfInput) {
     ended_ = true;
     if (line.bytes.empty()) {
@@ -452,6 +480,11 @@ std::optional<std::string> StandardInputLines::nextLine() {
     }
   }
   return std::move(line.bytes);
+}
+
+bool StandardInputStream::nextLine() {
+  ended_ = ended_ || !console_.startLine();
+  return !ended_;
 }
 
 void Console::end(int status) {
