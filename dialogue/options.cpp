@@ -22,6 +22,9 @@ constexpr auto kUsageOptions = console::cp866(
     "  --help     показать эту справку и завершить работу\n"
     "  --version  показать название и версию программы и завершить работу\n"
     "Подробнее: man ");
+// A page that is not installed yet is read from the source tree, where the
+// programs are built and started from.
+constexpr auto kUsageSourcePage = console::cp866("До установки, в каталоге исходников: man -l ");
 constexpr auto kRefusedWord = console::cp866(": неизвестный аргумент \"");
 constexpr auto kRefusedHelp = console::cp866("\"; справка: ");
 
@@ -77,7 +80,17 @@ std::string usageText(const ProgramText& program) {
   text += kUsageOptions;
   text += program.name;
   text += '\n';
+  text += kUsageSourcePage;
+  text += manualPagePath(program);
+  text += '\n';
   return text;
+}
+
+std::string manualPagePath(const ProgramText& program) {
+  std::string path("man/");
+  path += program.name;
+  path += ".1";
+  return path;
 }
 
 std::string versionText(const ProgramText& program) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -56,12 +57,15 @@ TEST(Options, TheUsageOfFactor2InUtf8) {
             "Без аргументов программа начинает диалог.\n"
             "  --help     показать эту справку и завершить работу\n"
             "  --version  показать название и версию программы и завершить работу\n"
-            "Подробнее: man factor2\n");
+            "Подробнее: man factor2\n"
+            "До установки, в каталоге исходников: man -l man/factor2.1\n");
 }
 
-// Every program's usage names it twice, ends in a line feed, holds no other
-// control code (which the screen's conversion would show as a PC glyph) and
-// fits an 80-column row, each CP866 byte one column.
+// Every program's usage names it in its usage line and in both ways to its
+// manual page, the second a page that is there in the source tree; it ends in
+// a line feed, holds no other control code (which the screen's conversion
+// would show as a PC glyph) and fits an 80-column row, each CP866 byte one
+// column.
 TEST(Options, EveryUsageFitsTheScreenAndNamesItsProgram) {
   for (const ProgramText& p :
        {programs::kFactor1, programs::kFactor2, programs::kFactor3, programs::kFactor4}) {
@@ -78,6 +82,10 @@ TEST(Options, EveryUsageFitsTheScreenAndNamesItsProgram) {
     manLine += '\n';
     EXPECT_EQ(text.find(usageLine), text.find(' '));
     EXPECT_NE(text.find(manLine), std::string::npos);
+    const std::string page = manualPagePath(p);
+    EXPECT_NE(text.find(" man -l " + page + "\n"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(FACTOR_SOURCE_DIR) / page))
+        << page;
     std::size_t column = 0;
     for (char c : text) {
       const auto code = static_cast<unsigned char>(c);

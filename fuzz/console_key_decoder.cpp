@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "console/key_decoder.hpp"
+#include "console/model/key_decoder.hpp"
 #include "console/testing/terminal_keys.hpp"
 #include "fuzz/support/check.hpp"
 #include "fuzz/support/input.hpp"
