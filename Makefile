@@ -6,7 +6,7 @@ CTEST_ARGS ?=
 E2E_ARGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-arm64 deps clean
+.PHONY: all build run test test-arm64 test-arm64-full deps clean
 
 all: build
 
@@ -38,9 +38,14 @@ test: deps build
 
 # The arm64 build (cross compiler, emulator and arm64 libraries installed when
 # missing) tested under the emulator in build-arm64/, its programs compared
-# with the native build's: see tools/test-arm64.
+# with the native build's: see tools/test-arm64. `make test-arm64` runs the
+# quick suite (CI's), `make test-arm64-full` adds the whole-range fill-path
+# comparisons.
 test-arm64: deps build
-	BUILD=$(BUILD) JOBS=$(JOBS) CMAKE_ARGS="$(CMAKE_ARGS)" CTEST_ARGS="$(CTEST_ARGS)" ./tools/test-arm64
+	SUITE=quick BUILD=$(BUILD) JOBS=$(JOBS) CMAKE_ARGS="$(CMAKE_ARGS)" CTEST_ARGS="$(CTEST_ARGS)" ./tools/test-arm64
+
+test-arm64-full: deps build
+	SUITE=full BUILD=$(BUILD) JOBS=$(JOBS) CMAKE_ARGS="$(CMAKE_ARGS)" CTEST_ARGS="$(CTEST_ARGS)" ./tools/test-arm64
 
 clean:
 	rm -rf $(BUILD)

@@ -21,12 +21,12 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "console/backend.hpp"
-#include "console/key_decoder.hpp"
-#include "console/line_mode.hpp"
-#include "console/redirected_input.hpp"
-#include "console/renderer.hpp"
-#include "console/screen_model.hpp"
+#include "console/model/key_decoder.hpp"
+#include "console/model/line_mode.hpp"
+#include "console/model/redirected_input.hpp"
+#include "console/model/screen_model.hpp"
+#include "console/terminal/backend.hpp"
+#include "console/terminal/renderer.hpp"
 
 namespace console {
 

@@ -13,46 +13,14 @@
 #include <string>
 #include <string_view>
 
-#include "console/charset.hpp"
 #include "console/keyboard.hpp"
 #include "console/line_source.hpp"
 #include "console/pc_key.hpp"
+#include "console/settings.hpp"
+#include "console/text/charset.hpp"
 #include "console/text_screen.hpp"
 
 namespace console {
-
-// Where a program's screen output goes.
-enum class ScreenTarget {
-  StandardOutput,  // through the process's standard output (factor1, factor2)
-  Direct,          // straight to the terminal, else standard output (factor3, factor4)
-};
-
-// What the terminal's interrupt key (Ctrl-C) does while the program runs.
-enum class InterruptKey {
-  EndsProcess,  // the default signal: the terminal is restored, then the process ends by it
-  Break,        // noted as Ctrl-Break (breakPending); Ctrl-Z and Ctrl-\ arrive as plain keys
-  Ordinary,     // an ordinary key of code 3
-};
-
-// Colours of a cleared screen and of everything written afterwards.
-enum class Colours {
-  TerminalDefault,   // the colours of the cell under the cursor at start, blinking off
-  LightGreyOnBlack,  // PC attribute 07
-};
-
-// How a program uses the console, fixed when it starts.
-struct Settings {
-  ScreenTarget screen = ScreenTarget::StandardOutput;
-  InterruptKey interrupt = InterruptKey::EndsProcess;
-  int scrollRows = 25;  // rows 0 .. scrollRows-1 scroll; the rows below are left alone
-  // Keys are read raw from the start even in a background process (own line
-  // editor); otherwise from the start only in the terminal's foreground, else
-  // from the first read on.
-  bool rawKeysFromStart = false;
-  // The name that starts the console's error messages ("factor2: write error:
-  // ..."), a string literal; nullptr: the name the process was started by.
-  const char* programName = nullptr;
-};
 
 // How many bytes of a redirected input line are kept: far more than any
 // program's reader looks at (a typed line holds at most 127 characters), and
@@ -98,12 +66,12 @@ class Console : public TextScreen, public Keyboard {
   void setCursorVisible(bool visible);
 
   // Reads one line from standard input. Typed at a terminal, it is edited in
-  // the console's line mode (line_mode.hpp) from keys read raw, echoed at the
+  // the console's line mode (model/line_mode.hpp) from keys read raw, echoed at the
   // cursor through the screen, Enter's line end included; keys typed before
   // the read count and are echoed when the read takes them, and keys after
   // Enter stay for the next read. Redirected, it is read as bytes up to LF
   // (a CR before it dropped, as is a CR that ends the input), of which the
-  // first kLineBytesKept are kept (redirected_input.hpp).
+  // first kLineBytesKept are kept (model/redirected_input.hpp).
   LineRead readLine();
   // Waits for one key, without echo; nullopt when no key can come any more
   // (the end of redirected input; a terminal that is lost ends the process).

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/charset.hpp"
-#include "console/cp866_text.hpp"
+#include "console/text/charset.hpp"
+#include "console/text/cp866_text.hpp"
 
 namespace dialogue {
 

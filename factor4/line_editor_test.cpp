@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "console/screen_model.hpp"
+#include "console/model/screen_model.hpp"
 #include "console/testing/doubles.hpp"
 #include "dialogue/texts.hpp"
 

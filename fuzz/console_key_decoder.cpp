@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "console/key_decoder.hpp"
+#include "console/model/key_decoder.hpp"
 #include "console/testing/terminal_keys.hpp"
 #include "fuzz/support/check.hpp"
 #include "fuzz/support/input.hpp"

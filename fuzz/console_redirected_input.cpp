@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/redirected_input.hpp"
+#include "console/model/redirected_input.hpp"
 #include "fuzz/support/check.hpp"
 #include "fuzz/support/input.hpp"
 

@@ -17,7 +17,7 @@
 
 #include "console/keyboard.hpp"
 #include "console/line_source.hpp"
-#include "console/screen_model.hpp"
+#include "console/model/screen_model.hpp"
 #include "console/text_screen.hpp"
 
 namespace console::testing {

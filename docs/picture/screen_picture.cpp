@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/cp866.hpp"
-#include "console/screen_model.hpp"
+#include "console/model/screen_model.hpp"
+#include "console/text/cp866.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // KeyDecoder: byte sequences of real terminals -> PC keys, fed whole and byte
 // by byte, and the lone Esc told from a sequence start by its timeout.
-#include "console/key_decoder.hpp"
+#include "console/model/key_decoder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The terminal backend under the whole Console: on a pseudo-terminal (the
 // child process runs it with the pty as its controlling terminal) and with no
 // terminal at all.
-#include "console/backend.hpp"
+#include "console/terminal/backend.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "console/renderer.hpp"
-#include "console/screen_model.hpp"
+#include "console/model/screen_model.hpp"
+#include "console/terminal/renderer.hpp"
 
 namespace console {
 namespace {

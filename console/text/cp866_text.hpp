@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "console/cp866_table.hpp"
+#include "console/text/cp866_table.hpp"
 
 namespace console {
 

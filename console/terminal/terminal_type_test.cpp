@@ -1,6 +1,6 @@
 // The terminal type from TERM and the locale's codeset: which TERM values
 // make a plain terminal, and that the codeset alone picks the character set.
-#include "console/terminal_type.hpp"
+#include "console/terminal/terminal_type.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The backend's I/O: the output streams and their held writes, the key
 // source, its raw mode and the waits for keys, and the reads of redirected
 // standard input.
-#include "console/backend.hpp"
+#include "console/terminal/backend.hpp"
 
 #include <fcntl.h>
 #include <langinfo.h>

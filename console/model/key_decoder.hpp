@@ -29,8 +29,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/charset.hpp"
 #include "console/pc_key.hpp"
+#include "console/text/charset.hpp"
 
 namespace console {
 

@@ -1,14 +1,14 @@
 // The terminal's character set: iconv builds the two 256-entry tables of a
 // single-byte code page once, from the one CP866 table's Unicode characters,
 // and tells a single-byte codeset from a multi-byte one.
-#include "console/charset.hpp"
+#include "console/text/charset.hpp"
 
 #include <iconv.h>
 
 #include <cerrno>
 #include <string>
 
-#include "console/cp866.hpp"
+#include "console/text/cp866.hpp"
 
 namespace console {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "console/charset.hpp"
+#include "console/text/charset.hpp"
 
 namespace console::terminal {
 

@@ -27,10 +27,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.hpp"
-#include "console/escapes.hpp"
-#include "console/screen_model.hpp"
-#include "console/terminal_type.hpp"
+#include "console/model/screen_model.hpp"
+#include "console/settings.hpp"
+#include "console/terminal/escapes.hpp"
+#include "console/terminal/terminal_type.hpp"
 
 namespace console::terminal {
 

@@ -1,14 +1,14 @@
 // The console's line mode as a table: keys (or the bytes a terminal sends for
 // them) in, the stored line, the step it ended on, and the echo on a screen
 // model out.
-#include "console/line_mode.hpp"
+#include "console/model/line_mode.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "console/key_decoder.hpp"
+#include "console/model/key_decoder.hpp"
 #include "console/testing/doubles.hpp"
 
 namespace console {

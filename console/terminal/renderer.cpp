@@ -3,7 +3,7 @@
 // window's edge, and the PC's line ends, every cell in the terminal's
 // character set; the model and the layout follow every byte. A plain
 // terminal has a path of its own, which sends no escape sequence.
-#include "console/renderer.hpp"
+#include "console/terminal/renderer.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Redirected standard input's lines and key bytes, from one buffer.
-#include "console/redirected_input.hpp"
+#include "console/model/redirected_input.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Redirected standard input's lines and key bytes, fed in reads of a given
 // size, so that every row holds however the input arrives.
-#include "console/redirected_input.hpp"
+#include "console/model/redirected_input.hpp"
 
 #include <gtest/gtest.h>
 

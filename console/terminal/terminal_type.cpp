@@ -1,5 +1,5 @@
 // The terminal type from the names the environment gives.
-#include "console/terminal_type.hpp"
+#include "console/terminal/terminal_type.hpp"
 
 namespace console::terminal {
 

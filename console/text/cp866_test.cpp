@@ -1,5 +1,5 @@
 // CP866 <-> Unicode tables and the UTF-8 coding.
-#include "console/cp866.hpp"
+#include "console/text/cp866.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/cp866_text.hpp"
+#include "console/text/cp866_text.hpp"
 
 namespace console {
 namespace {

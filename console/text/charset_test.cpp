@@ -2,7 +2,7 @@
 // glyph bytes of a few CP866 cells, a typed letter back to CP866, the
 // replacement of what a code page lacks (the Russian letters of a Latin
 // page among it), and the fall-back to UTF-8.
-#include "console/charset.hpp"
+#include "console/text/charset.hpp"
 
 #include <gtest/gtest.h>
 

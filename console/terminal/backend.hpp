@@ -3,7 +3,7 @@
 // visible step and then written whole; where keys come from and their raw
 // mode (keys are always read raw; the console's line mode edits typed
 // lines), and the waits for them; the reads of redirected standard input,
-// whose lines and bytes redirected_input.hpp makes. It changes the terminal
+// whose lines and bytes model/redirected_input.hpp makes. It changes the terminal
 // only through the restore state (terminal_restore.hpp), so every setting it
 // or the console made is undone at the end, on error exits and on signals.
 // The renderer (renderer.hpp) makes the bytes; the escape sequences are
@@ -17,10 +17,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.hpp"
-#include "console/line_mode.hpp"
-#include "console/terminal_restore.hpp"
-#include "console/terminal_type.hpp"
+#include "console/model/line_mode.hpp"
+#include "console/settings.hpp"
+#include "console/terminal/terminal_restore.hpp"
+#include "console/terminal/terminal_type.hpp"
 
 namespace console::terminal {
 

@@ -1,10 +1,10 @@
 // The CP866 tables and the UTF-8 coding used to show CP866 texts on UTF-8
 // terminals and to turn typed UTF-8 back into CP866 codes.
-#include "console/cp866.hpp"
+#include "console/text/cp866.hpp"
 
 #include <array>
 
-#include "console/cp866_table.hpp"
+#include "console/text/cp866_table.hpp"
 
 namespace console {
 namespace {

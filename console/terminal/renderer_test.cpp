@@ -1,12 +1,12 @@
 // The renderer as pure functions: screen operations in, terminal bytes and
 // the model out.
-#include "console/renderer.hpp"
+#include "console/terminal/renderer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "console/screen_model.hpp"
+#include "console/model/screen_model.hpp"
 #include "console/testing/doubles.hpp"
 
 namespace console {

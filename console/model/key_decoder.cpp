@@ -1,10 +1,10 @@
 // KeyDecoder: a byte-at-a-time state machine over the key encodings of
 // xterm-compatible terminals, tmux, rxvt and the Linux console.
-#include "console/key_decoder.hpp"
+#include "console/model/key_decoder.hpp"
 
 #include <array>
 
-#include "console/cp866.hpp"
+#include "console/text/cp866.hpp"
 
 namespace console {
 namespace {

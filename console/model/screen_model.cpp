@@ -1,5 +1,5 @@
 // ScreenModel: the PC teletype rules for writing, wrapping and scrolling.
-#include "console/screen_model.hpp"
+#include "console/model/screen_model.hpp"
 
 #include <algorithm>
 

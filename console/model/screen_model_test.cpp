@@ -1,6 +1,6 @@
 // The PC teletype rules of ScreenModel: wrap, line ends, scrolling, the
 // scrolling area, cursor left, backspace and clearing.
-#include "console/screen_model.hpp"
+#include "console/model/screen_model.hpp"
 
 #include <gtest/gtest.h>
 

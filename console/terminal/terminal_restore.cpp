@@ -6,7 +6,7 @@
 // anything (a write that hangs must still let Ctrl-C end the process). A
 // change is counted once it is recorded, a saved terminal once it is filled
 // in, held bytes once they are copied.
-#include "console/terminal_restore.hpp"
+#include "console/terminal/terminal_restore.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,7 +20,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/escapes.hpp"
+#include "console/terminal/escapes.hpp"
 
 namespace console::terminal {
 

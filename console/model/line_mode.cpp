@@ -1,5 +1,5 @@
 // The console's line mode: each key's effect on the stored line and its echo.
-#include "console/line_mode.hpp"
+#include "console/model/line_mode.hpp"
 
 #include <string_view>
 
