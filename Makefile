@@ -1,6 +1,8 @@
-# Thin wrapper over CMake: `make run [P=factorN]` and `make test`.
+# Thin wrapper over CMake: `make run [P=factorN]`, `make test` and the other
+# test targets.
 P ?= factor2
 BUILD ?= build
+RUN_BUILD ?= build-run
 CMAKE_ARGS ?=
 CTEST_ARGS ?=
 E2E_ARGS ?=
@@ -17,20 +19,17 @@ build:
 # The nested makes that CMake's build runs name no directories.
 MAKEFLAGS += --no-print-directory
 
-# `make run` builds quietly, so the program starts on a clean terminal: the
-# build's output goes to a log, shown only when the build fails.
+# `make run` builds the one program it starts, in a build folder of its own
+# with the tests switched off, and shows a line per file built; the build's
+# whole output is in $(RUN_BUILD)/run-build.log (see tools/run-program).
 run:
-	@mkdir -p $(BUILD)
-	@echo "make run: building in $(BUILD)/ (output in $(BUILD)/run-build.log)"
-	@$(MAKE) -s build E2E_ARGS=-DFACTOR_REQUIRE_E2E=OFF >$(BUILD)/run-build.log 2>&1 || \
-	  { cat $(BUILD)/run-build.log; echo "make run: the build failed"; exit 1; }
-	@if [ ! -x $(BUILD)/bin/$(P) ]; then echo "make run: there is no program '$(P)'; the programs are: $$(ls $(BUILD)/bin | tr '\n' ' ')"; exit 2; fi
-	@status=0; ./$(BUILD)/bin/$(P) || status=$$?; echo "[$(P) ended with exit status $$status]"
+	@./tools/run-program "$(P)" "$(RUN_BUILD)" "$(JOBS)" "$(CMAKE_ARGS)"
 
-# The end-to-end tests drive the programs through a real terminal emulator
-# (libvterm); its development package is installed here when it is missing.
+# What the tests need (GoogleTest, libvterm for the end-to-end tests, which
+# drive the programs through a real terminal emulator, and the programs'
+# own), installed here when it is missing: see tools/ensure-deps.
 deps:
-	@./tools/ensure-deps
+	@./tools/ensure-deps test
 
 test: E2E_ARGS = -DFACTOR_REQUIRE_E2E=ON
 test: deps build
@@ -48,4 +47,4 @@ test-arm64-full: deps build
 	SUITE=full BUILD=$(BUILD) JOBS=$(JOBS) CMAKE_ARGS="$(CMAKE_ARGS)" CTEST_ARGS="$(CTEST_ARGS)" ./tools/test-arm64
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(RUN_BUILD)
