@@ -206,9 +206,9 @@ std::optional<PcKey> KeyDecoder::take(Clock::time_point now) {
 }
 
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::decisionDue() const {
-  const bool prefixOnly = state_ == State::Escape ||
-                          ((state_ == State::Csi || state_ == State::Ss3) && sequence_.empty());
-  if (!prefixOnly) {
+  const bool unfinished = state_ == State::Escape || state_ == State::Csi ||
+                          state_ == State::LinuxFKey || state_ == State::Ss3;
+  if (!unfinished) {
     return std::nullopt;
   }
   return escapeTime_ + kEscTimeout;
@@ -225,7 +225,7 @@ void KeyDecoder::decidePending() {
       }
       break;
     default:
-      break;  // ESC [ alone (Alt-[) and unfinished sequences are swallowed
+      break;  // ESC [ alone (Alt-[) and every other unfinished sequence are swallowed
   }
   state_ = State::Ground;
   sequence_.clear();

@@ -20,6 +20,13 @@
 // (Alt with that key) as code 0 and the PC's Alt scan code, and by a control
 // key as Esc and that key. Every other sequence that starts with Esc is
 // swallowed whole, as are invalid UTF-8 and characters with no CP866 code.
+//
+// A terminal sends a whole sequence at once, so one deadline, kEscTimeout
+// after its Esc, holds for every unfinished sequence: a lone Esc, ESC [ and
+// ESC O, and equally ESC [ [, ESC [ 1, ESC [ 1 ; 5, ESC O 2. When it passes
+// with the sequence still open, a lone Esc is the Esc key, ESC O is Alt with
+// Shift-O, and every other start is swallowed; the bytes after it are keys of
+// their own, never the end of that sequence.
 #pragma once
 
 #include <chrono>
@@ -37,7 +44,7 @@ namespace console {
 class KeyDecoder {
  public:
   using Clock = std::chrono::steady_clock;
-  // How long a lone Esc waits for the rest of a sequence.
+  // How long after its Esc an unfinished sequence waits for its rest.
   static constexpr std::chrono::milliseconds kEscTimeout{50};
 
   // A decoder whose terminal sends `erase` for the erase key.
@@ -56,7 +63,7 @@ class KeyDecoder {
   void endOfInput();
   // The next decoded key, deciding a pending Esc whose time is up at `now`.
   std::optional<PcKey> take(Clock::time_point now);
-  // When a pending Esc (or Esc-started prefix) is decided if nothing arrives.
+  // When the pending Esc or unfinished sequence is decided if nothing arrives.
   std::optional<Clock::time_point> decisionDue() const;
 
  private:

@@ -254,14 +254,56 @@ TEST(KeyDecoder, EndOfInputDecidesALoneEscAtOnce) {
   EXPECT_EQ(drain(d, t0), Keys{});
 }
 
-TEST(KeyDecoder, AnUnfinishedPrefixTimesOutWithoutEatingLaterKeys) {
-  KeyDecoder d;
-  d.feed("\x1b[", t0);  // Alt-[: swallowed
-  EXPECT_EQ(drain(d, t0 + 100ms), Keys{});
-  d.feed("A", t0 + 200ms);
-  EXPECT_EQ(drain(d, t0 + 200ms), (Keys{ch('A')}));
-  d.feed("\x1bO", t0);  // Alt-Shift-O
-  EXPECT_EQ(drain(d, t0 + 100ms), (Keys{ext(24)}));
+// Every unfinished sequence has the lone Esc's deadline, counted from its Esc:
+// the rest of it in time makes the key; after the deadline the start is
+// decided alone (swallowed, but for Esc and Alt-Shift-O) and the bytes that
+// come later are keys of their own, whatever they would have ended.
+TEST(KeyDecoder, EveryUnfinishedSequenceIsDecidedAtTheEscsDeadline) {
+  struct TimedCase {
+    const char* name;
+    std::string start;
+    std::string rest;
+    Keys inTime;  // the rest came 40 ms after the Esc
+    Keys late;    // the rest came a second after the Esc
+  };
+  const TimedCase cases[] = {
+      {"lone Esc", "\x1b", "x", {ext(45)}, {ch(27), ch('x')}},
+      {"ESC [ (Alt-[)", "\x1b[", "A", {ext(scan::kUp)}, {ch('A')}},
+      {"ESC O (Alt-Shift-O)", "\x1bO", "P", {ext(scan::kF1)}, {ext(24), ch('P')}},
+      {"ESC [ [ of the Linux console", "\x1b[[", "A", {ext(scan::kF1)}, {ch('A')}},
+      {"ESC [ 1 of a vt220 key", "\x1b[1", "~", {ext(scan::kHome)}, {ch('~')}},
+      {"ESC [ 1 5 of F5", "\x1b[15", "~", {ext(scan::kF5)}, {ch('~')}},
+      {"ESC [ 1 ; 5 of Ctrl-Left", "\x1b[1;5", "D", {ext(scan::kLeft)}, {ch('D')}},
+      {"ESC [ 1 ; of a CSI key", "\x1b[1;", "2P", {ext(scan::kF1)}, {ch('2'), ch('P')}},
+      {"ESC O 2 of Shift-F1", "\x1bO2", "P", {ext(scan::kF1)}, {ch('P')}},
+      {"ESC [ with a sequence too long", "\x1b[" + std::string(40, '1'), "~", {}, {ch('~')}},
+  };
+  for (const TimedCase& c : cases) {
+    for (const bool late : {false, true}) {
+      const auto restAt = t0 + (late ? 1s : 40ms);
+      KeyDecoder d;
+      d.feed(c.start, t0);
+      EXPECT_EQ(d.decisionDue(), t0 + KeyDecoder::kEscTimeout) << c.name;
+      EXPECT_EQ(d.take(t0 + KeyDecoder::kEscTimeout - 1ms), std::nullopt) << c.name;
+      Keys keys;
+      if (late) {
+        keys = drain(d, t0 + KeyDecoder::kEscTimeout);
+        EXPECT_EQ(d.decisionDue(), std::nullopt) << c.name;
+      }
+      d.feed(c.rest, restAt);
+      for (const PcKey& k : drain(d, restAt)) {
+        keys.push_back(k);
+      }
+      EXPECT_EQ(keys, late ? c.late : c.inTime) << c.name << (late ? ", late" : ", in time");
+      // Fed late without a look at the keys in between: the same keys.
+      if (late) {
+        KeyDecoder unread;
+        unread.feed(c.start, t0);
+        unread.feed(c.rest, restAt);
+        EXPECT_EQ(drain(unread, restAt), c.late) << c.name << ", late, unread";
+      }
+    }
+  }
 }
 
 TEST(KeyDecoder, KeysWaitingBeforeAPendingEscComeFirst) {

@@ -123,12 +123,13 @@ TerminalCharset TerminalCharset::forCodeset(std::string_view codeset) {
       return TerminalCharset();
     }
     const std::optional<std::string> text = fromTerminal(std::string_view(&byte, 1));
-    if (!text) {
-      continue;
+    const Utf8Char ch = text ? decodeUtf8(*text) : Utf8Char{};
+    const bool oneCharacter = text && ch.status == Utf8Char::Status::Char &&
+                              static_cast<std::size_t>(ch.length) == text->size();
+    if (code >= 0x80 && code <= 0x9F && (!oneCharacter || (ch.ch >= 0x80 && ch.ch <= 0x9F))) {
+      charset.c1Controls_ |= std::uint32_t{1} << (code - 0x80);
     }
-    const Utf8Char ch = decodeUtf8(*text);
-    if (ch.status != Utf8Char::Status::Char ||
-        static_cast<std::size_t>(ch.length) != text->size()) {
+    if (!oneCharacter) {
       continue;
     }
     if (const std::optional<std::uint8_t> c = unicodeToCp866(ch.ch)) {

@@ -45,12 +45,21 @@ class TerminalCharset {
   // CP866 has no such character). Not used for UTF-8, whose characters the
   // key decoder assembles itself.
   std::optional<std::uint8_t> typedByte(std::uint8_t byte) const;
+  // Whether a byte from 0x80 to 0x9F is no character of the single-byte code
+  // page but a C1 control (as in ISO-8859-5) or nothing at all, which a
+  // terminal may act on; false for the page's characters (CP866's capital
+  // letters, KOI8-R's box drawing) and always for UTF-8, whose C1 controls
+  // take two bytes.
+  bool isC1Control(std::uint8_t byte) const {
+    return byte >= 0x80 && byte <= 0x9F && (c1Controls_ >> (byte - 0x80) & 1) != 0;
+  }
 
  private:
   bool singleByte_ = false;
   std::string name_ = "UTF-8";
   std::array<char, 256> out_{};         // CP866 code -> terminal byte
   std::array<std::int16_t, 256> in_{};  // terminal byte -> CP866 code, or -1
+  std::uint32_t c1Controls_ = 0;        // bit b: byte 0x80 + b is a C1 control
 };
 
 }  // namespace console
