@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
                                             .interrupt = console::InterruptKey::EndsProcess,
                                             .programName = "factor1"});
   factor1::LineWriter out(screen);
-  console::StandardInputLines lines(screen);
+  // One byte more than the longest line tells a redirected line that is longer.
+  console::StandardInputLines lines(screen, factor1::kLongestLine + 1);
 
   // 1. A line end (from here on the console knows the cursor's column,
   // whatever the shell left on its row), then the prompt, left open.

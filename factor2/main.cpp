@@ -34,8 +34,9 @@ int main(int argc, char** argv) {
   out(report::kPrompt);
 
   // 3. Read N with "%f"; when nothing is converted N keeps its start value 0.
+  // The line is read as a stream, so its length sets no limit.
   float N = 0.0f;
-  console::StandardInputLines lines(screen);
+  console::StandardInputStream lines(screen);
   const factor2::FloatRead read = factor2::readFloat(lines);
   if (read.outcome == factor2::FloatRead::Outcome::Converted) {
     N = read.value;
