@@ -1,8 +1,9 @@
 // The text console that the four programs drive: an 80 x 25 PC text screen of
 // CP866 cells and a keyboard of PC keys, built on today's terminals. A program
 // sees only this interface; the screen model, the key decoder, the line mode
-// and the one terminal backend stand behind it. Without a terminal, the screen's bytes go
-// to standard output unchanged and keys come from standard input.
+// and the platform of the build (platform.hpp) stand behind it. Without a
+// terminal, the screen's bytes go to standard output unchanged and keys come
+// from standard input.
 #pragma once
 
 #include <chrono>

@@ -46,7 +46,11 @@ std::string run(const std::string& input, std::size_t chunk, std::size_t kept,
       }
       std::string bytes(in.linePiece());
       if (step == 'F') {
-        shown += "(" + bytes.substr(0, 1) + ")";
+        // Appended piece by piece: g++ 12 warns wrongly (-Wrestrict) on a
+        // sum of a literal and a substring here.
+        shown += '(';
+        shown.append(bytes, 0, 1);
+        shown += ')';
         continue;
       }
       for (std::string_view piece = in.linePiece(); !piece.empty(); piece = in.linePiece()) {

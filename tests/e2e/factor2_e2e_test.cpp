@@ -1,6 +1,6 @@
 // End-to-end tests of factor2 on an emulated 80 x 25 terminal: one table of
 // dialogues, each typed as a person would (waiting for the prompt and for the
-// screen to settle before each line, and for the key wait before the last
+// program to read before each line, and for the key wait before the last
 // key), compared row by row with the screen the program must leave and with
 // its exit status; the terminal's settings must be as before the run. Further
 // tests cover scrolling, keys typed ahead, Ctrl-C and Ctrl-Z, windows of other
@@ -31,7 +31,7 @@ struct Key {
 
 struct Dialogue {
   const char* name;
-  std::vector<std::string> typed;   // typed in turn, each once the screen has settled
+  std::vector<std::string> typed;   // typed in turn, each once the program reads
   std::optional<Key> key;           // pressed at the key wait; none: the run ends before
   std::vector<std::string> screen;  // rows from the top; the rest are empty
   int status;
@@ -149,7 +149,7 @@ TEST_P(Factor2Dialogue, ScreenRowsAndExitStatus) {
   TerminalSession s(PROGRAM_PATH);
   ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
   for (const std::string& keys : d.typed) {
-    ASSERT_TRUE(s.settle()) << s.dump();
+    ASSERT_TRUE(s.waitUntilReading()) << s.dump();
     s.type(keys);
   }
   if (d.key) {
@@ -219,13 +219,13 @@ TEST(Factor2Signals, KeyboardSignalsEndTheRunWithTheTerminalRestored) {
   for (const Case& c : cases) {
     TerminalSession s(PROGRAM_PATH);
     ASSERT_TRUE(s.waitForText(kPrompt)) << c.name << s.dump();
-    ASSERT_TRUE(s.settle()) << c.name;
+    ASSERT_TRUE(s.waitUntilReading()) << c.name;
     s.type(c.typed);
     if (c.atKeyWait) {
       ASSERT_TRUE(s.waitForText(kEnd)) << c.name << s.dump();
       ASSERT_TRUE(s.waitForRawInput()) << c.name << s.dump();
     } else {
-      ASSERT_TRUE(s.settle()) << c.name;
+      ASSERT_TRUE(s.waitUntilReading()) << c.name;
     }
     s.type(c.key);
     EXPECT_EQ(s.waitExit(), 128 + c.signal) << c.name << s.dump();
@@ -243,13 +243,13 @@ TEST(Factor2Signals, KeyboardSignalsEndTheRunWithTheTerminalRestored) {
 TEST(Factor2Signals, SuspendAtThePromptAndGoOnAfterFg) {
   TerminalSession s(PROGRAM_PATH);
   ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
-  ASSERT_TRUE(s.settle());
+  ASSERT_TRUE(s.waitUntilReading());
   s.type("\x1a");
   ASSERT_EQ(s.waitStopped(), SIGTSTP) << s.dump();
   EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
   s.resume();
   ASSERT_TRUE(s.waitForCursor(0, 43)) << s.dump();
-  ASSERT_TRUE(s.settle());
+  ASSERT_TRUE(s.waitUntilReading());
   s.type("36\r");
   ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
   ASSERT_TRUE(s.waitForRawInput()) << s.dump();
@@ -269,7 +269,7 @@ TEST(Factor2Signals, ResumedWithAKeptLineShowsIt) {
   ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
   ASSERT_TRUE(s.waitForRawInput());
   s.type("12");
-  ASSERT_TRUE(s.settle());
+  ASSERT_TRUE(s.waitUntilReading());
   s.type("\x1a");
   ASSERT_EQ(s.waitStopped(), SIGTSTP) << s.dump();
   s.resume();
@@ -303,7 +303,7 @@ TEST(Factor2ShortWindow, SuspendAndResumeShowTheSameLastRows) {
   ASSERT_EQ(s.waitStopped(), SIGTSTP) << s.dump();
   s.resume();
   ASSERT_TRUE(s.waitForRawInput()) << s.dump();
-  ASSERT_TRUE(s.settle()) << s.dump();
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
   EXPECT_EQ(s.rows(), last12) << s.dump();
   EXPECT_EQ(s.cursor(), (std::pair{11, 0}));
   s.type("\r");
@@ -390,7 +390,7 @@ TEST(Factor2Redirected, ALongLineOfBlanksCostsNoMemory) {
 TEST(Factor2ClearScreen, StartsOnACleanScreenInTheTerminalsColours) {
   TerminalSession s(afterAnOldColouredScreen(PROGRAM_PATH), SessionOptions{});
   ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
-  ASSERT_TRUE(s.settle()) << s.dump();
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
   s.type("12\r");
   ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
   ASSERT_TRUE(s.waitForRawInput()) << s.dump();

@@ -114,6 +114,67 @@ TEST(TerminalSessionTest, WaitForRawInputFollowsTheProgramsSettings) {
   EXPECT_TRUE(s.waitForRawInput());
 }
 
+// The program is reading once everything typed is taken and what it made is
+// written: never while it sleeps or waits for a child first, nor before the
+// typed line is read; a line half typed in the terminal's own editing is read
+// on, its echo shown.
+TEST(TerminalSessionTest, WaitUntilReadingComesAfterAllTheProgramWrote) {
+  TerminalSession s(shell("echo one; sleep 0.3; echo two; read a; sleep 0.3; echo \"got $a\"; "
+                          "read b; echo \"and $b\"; read c; exit 0"),
+                    SessionOptions{});
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
+  EXPECT_EQ(s.row(1), "two") << s.dump();
+  s.type("ab");
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
+  EXPECT_EQ(s.row(2), "ab") << s.dump();
+  s.type("c\r");
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
+  EXPECT_EQ(s.row(3), "got abc") << s.dump();
+  s.type("d\r");
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
+  EXPECT_EQ(s.row(5), "and d") << s.dump();
+  s.type("\x04");
+  EXPECT_EQ(s.waitExit(), 0) << s.dump();
+  EXPECT_FALSE(s.waitUntilReading()) << "after the end";
+}
+
+// A wait for input with a time limit counts as reading once the limit has
+// passed (the program has then done what its passing asks); waits in turns
+// of a limit count too.
+TEST(TerminalSessionTest, WaitUntilReadingLetsATimeLimitPass) {
+  TerminalSession once({INPUT_WAITER_PATH, "once", "300"}, SessionOptions{});
+  ASSERT_TRUE(once.waitUntilReading()) << once.dump();
+  EXPECT_EQ(once.row(1), "limit passed") << once.dump();
+  once.type("x\r");
+  ASSERT_TRUE(once.waitForText("got x")) << once.dump();
+  TerminalSession again({INPUT_WAITER_PATH, "again", "50"}, SessionOptions{});
+  ASSERT_TRUE(again.waitUntilReading()) << again.dump();
+  again.type("y\r");
+  ASSERT_TRUE(again.waitForText("got y")) << again.dump();
+  EXPECT_EQ(again.waitExit(), 0);
+}
+
+// Blocked, but not in a read of the terminal: never reading.
+TEST(TerminalSessionTest, WaitUntilReadingIsNotAnyOtherWait) {
+  const std::vector<std::string> cases[] = {
+      shell("exec sleep 30"),
+      shell("sleep 30; read a"),
+      {INPUT_WAITER_PATH, "elsewhere"},
+  };
+  for (const std::vector<std::string>& argv : cases) {
+    SCOPED_TRACE(argv.back());
+    TerminalSession s(argv, SessionOptions{});
+    EXPECT_FALSE(s.waitUntilReading(Millis{100})) << s.dump();
+  }
+  TerminalSession stopped(shell("read a"), SessionOptions{});
+  ASSERT_TRUE(stopped.waitUntilReading()) << stopped.dump();
+  stopped.sendSignal(SIGSTOP);
+  ASSERT_EQ(stopped.waitStopped(), SIGSTOP);
+  EXPECT_FALSE(stopped.waitUntilReading(Millis{100})) << "while stopped";
+  stopped.resume();
+  EXPECT_TRUE(stopped.waitUntilReading()) << "continued";
+}
+
 // The emulator answers a cursor position query through the terminal, as a real one does.
 TEST(TerminalSessionTest, AnswersTheCursorPositionQuery) {
   TerminalSession s(shell("stty -icanon -echo; printf '\\033[3;5H\\033[6n';"

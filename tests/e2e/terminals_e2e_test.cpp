@@ -178,7 +178,7 @@ TEST(Latin1Terminal, TheScreenOfTwelveWithEveryRowInItsPlace) {
     s.type("°");
     if (c.program == std::string(FACTOR3_PATH)) {
       // factor3 stores the codes 32 to 126 only: the key is passed over.
-      ASSERT_TRUE(s.settle());
+      ASSERT_TRUE(s.waitUntilReading());
       EXPECT_EQ(s.cursor(), (std::pair{row, 43})) << s.dump();
     } else {
       ASSERT_TRUE(s.waitForText(prompt + "°")) << s.dump();
@@ -370,15 +370,15 @@ TEST(WideWindow, OnlyTheProgramsCellsAreClearedAndRedrawn) {
       ASSERT_TRUE(s.waitForRawInput());
       if (k + 1 == run.steps.size() && clears) {
         // At the final key wait: the screen drawn anew, twice.
-        ASSERT_TRUE(s.settle());
+        ASSERT_TRUE(s.waitUntilReading());
         s.sendSignal(SIGTSTP);  // factor3 reads Ctrl-Z as a key
         ASSERT_EQ(s.waitStopped(), SIGTSTP) << s.dump();
         s.resume();
         ASSERT_TRUE(s.waitForRawInput()) << s.dump();
-        ASSERT_TRUE(s.settle()) << s.dump();
+        ASSERT_TRUE(s.waitUntilReading()) << s.dump();
         expectCellsBeyondKept(s, kRows, kColumns);
         s.resize(kRows + 2, kColumns + 10);
-        ASSERT_TRUE(s.settle()) << s.dump();
+        ASSERT_TRUE(s.waitUntilReading()) << s.dump();
         ASSERT_TRUE(s.waitForText(awaited)) << s.dump();
       }
       s.type(typed);
@@ -483,7 +483,7 @@ TEST(WideWindow, Factor3ScrollsItsRowsWithoutColouringTheCellsBeyond) {
   ASSERT_TRUE(s.waitForRawInput());
   s.type("9699690\r");
   ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
-  ASSERT_TRUE(s.settle());
+  ASSERT_TRUE(s.waitUntilReading());
   ASSERT_FALSE(s.showsNow(kPrompt)) << "the rows have not scrolled" << s.dump();
   for (int r = 0; r < 25; ++r) {
     for (int c = 0; c < kColumns; ++c) {

@@ -1,7 +1,7 @@
 // The terminal backend under the whole Console: on a pseudo-terminal (the
 // child process runs it with the pty as its controlling terminal) and with no
 // terminal at all.
-#include "console/terminal/backend.hpp"
+#include "console/posix/backend.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -739,22 +739,22 @@ TEST(TheRestoreState, SavesEachTerminalOnceAndRefusesAThird) {
       tcgetattr(fd[i], &before[i]);
     }
     const int secondName = open(ptys[0].name.c_str(), O_RDWR | O_NOCTTY);
-    terminal::startRestore(fd[0], false, "probe");
+    posix::startRestore(fd[0], false, "probe");
     int failures = 0;
-    terminal::SavedTty* first = terminal::saveTty(fd[0]);
-    terminal::SavedTty* again = terminal::saveTty(secondName);
-    terminal::SavedTty* second = terminal::saveTty(fd[1]);
-    terminal::SavedTty* third = terminal::saveTty(fd[2]);
+    posix::SavedTty* first = posix::saveTty(fd[0]);
+    posix::SavedTty* again = posix::saveTty(secondName);
+    posix::SavedTty* second = posix::saveTty(fd[1]);
+    posix::SavedTty* third = posix::saveTty(fd[2]);
     failures |= (first == nullptr || again != first) << 0;
     failures |= (second == nullptr || second == first) << 1;
     failures |= (third != nullptr) << 2;
     if (first != nullptr && second != nullptr) {
-      for (terminal::SavedTty* tty : {again, second}) {
+      for (posix::SavedTty* tty : {again, second}) {
         termios raw = tty->original;
         cfmakeraw(&raw);
-        terminal::setTtyMode(*tty, raw);
+        posix::setTtyMode(*tty, raw);
       }
-      terminal::stopRestore();
+      posix::stopRestore();
       for (int i = 0; i < 2; ++i) {
         termios after{};
         tcgetattr(fd[i], &after);
