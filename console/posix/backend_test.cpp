@@ -247,7 +247,7 @@ TEST(OnATerminal, AnEightyCharacterRowThenALineEndLeavesAnEmptyRow) {
     const bool region = out.find("\x1b[1;25r") != std::string::npos;
     EXPECT_EQ(region, rows > 25);
     const std::string tail = out.substr(end + 3);
-    EXPECT_EQ(tail, std::string("\r\r\n") +
+    EXPECT_EQ(tail, std::string("\r\n") +
                         (region ? "\x1b"
                                   "7\x1b[r\x1b"
                                   "8"
@@ -274,6 +274,8 @@ TEST(OnATerminal, KeysAreReadRawAndTheSettingsComeBack) {
   EXPECT_EQ(raw.c_iflag & (ICRNL | IXON | BRKINT | ISTRIP | INPCK), 0u);
   EXPECT_NE(raw.c_lflag & ISIG, 0u);
   EXPECT_EQ(raw.c_cc[VMIN], 1);
+  EXPECT_EQ(raw.c_oflag & OPOST, 0u) << "bytes written are sent unconverted";
+  EXPECT_NE(pty.before().c_oflag & ONLCR, 0u) << "the terminal converted LF before";
   pty.type("\x1b[D");
   ASSERT_TRUE(pty.waitFor("K0,75;"));
   pty.type("\x1b");  // alone: decided by the timeout
@@ -307,7 +309,7 @@ TEST(OnATerminal, CtrlCIsBreakAndCtrlZIsAKey) {
 // What undoes a screen that startChangedScreen set up: the row ended, the
 // cursor shown, the scrolling area reset, the colours reset.
 const std::string kScreenUndone =
-    "\r\r\n\x1b[?25h\x1b"
+    "\r\n\x1b[?25h\x1b"
     "7\x1b[r\x1b"
     "8\x1b[0m";
 
@@ -427,7 +429,7 @@ TEST(OnATerminal, HeldOutputIsShownOnEveryWayOut) {
     } else {
       ASSERT_TRUE(WIFEXITED(status)) << way.name;
     }
-    EXPECT_EQ(pty.output(), "\x1b[?25lHELD\r\r\n\x1b[?25h") << way.name;
+    EXPECT_EQ(pty.output(), "\x1b[?25lHELD\r\n\x1b[?25h") << way.name;
   }
 }
 
@@ -526,7 +528,7 @@ TEST(OnATerminal, AReportToAStandardOutputClosedAtTheStartKeepsItsStatus) {
   const int status = pty.wait();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 'j');
-  EXPECT_EQ(afterReady(pty), "\r\r\nprobe: write error: Bad file descriptor\r\n");
+  EXPECT_EQ(afterReady(pty), "\r\nprobe: write error: Bad file descriptor\r\n");
   EXPECT_TRUE(sameSettings(pty.settings(), pty.before()));
 }
 
@@ -577,7 +579,7 @@ TEST(OnATerminal, SuspendGivesTheTerminalBackAndResumeTakesIt) {
   ASSERT_TRUE(pty.waitForSettings(inRawMode));
   pty.type("\x1a");  // Ctrl-Z
   ASSERT_TRUE(pty.waitFor("STOPPED:")) << pty.output();
-  EXPECT_NE(pty.output().find("HELLO\r\r\n\x1b[0mSTOPPED:R1"), std::string::npos)
+  EXPECT_NE(pty.output().find("HELLO\r\n\x1b[0mSTOPPED:R1"), std::string::npos)
       << "restored for the shell while stopped";
   // Continued: the modes come back and the screen is drawn again, its 25
   // rows blanked 80 cells each.
@@ -590,7 +592,7 @@ TEST(OnATerminal, SuspendGivesTheTerminalBackAndResumeTakesIt) {
   ASSERT_TRUE(pty.waitForSettings(inRawMode));
   pty.type("\x1a");  // Ctrl-Z again
   ASSERT_TRUE(pty.waitFor("AGAIN:")) << pty.output();
-  EXPECT_NE(pty.output().find("HELLO\x1b[1;6H\r\r\n\x1b[0mAGAIN:R1"), std::string::npos)
+  EXPECT_NE(pty.output().find("HELLO\x1b[1;6H\r\n\x1b[0mAGAIN:R1"), std::string::npos)
       << "restored for the shell while stopped the second time: " << pty.output();
   // Drawn again the same way.
   ASSERT_TRUE(pty.waitFor("AGAIN:R1" + redrawn.substr(std::string_view("STOPPED:R1").size())))
@@ -641,7 +643,7 @@ TEST(OnATerminal, ALineIsEditedInTheConsolesLineModeFromRawKeys) {
   ASSERT_TRUE(pty.waitForSettings(inRawMode));
   pty.type("1вж\x7f\r");
   ASSERT_TRUE(pty.waitFor("[1в]C0")) << pty.output();
-  EXPECT_NE(pty.output().find("> 1вж\b \b\r\r\n[1в]C0"), std::string::npos) << pty.output();
+  EXPECT_NE(pty.output().find("> 1вж\b \b\r\n[1в]C0"), std::string::npos) << pty.output();
   EXPECT_EQ(pty.wait(), 0);
   EXPECT_TRUE(sameSettings(pty.settings(), pty.before()));
 }
@@ -674,7 +676,7 @@ TEST(OnATerminal, APlainTerminalGetsNoEscapeSequence) {
         "13\x7f"
         "2\r");
     EXPECT_EQ(pty.wait(), 0) << name;
-    EXPECT_EQ(pty.output(), "> 13\b \b2\r\r\n[12]\b!\r\r\n") << name;
+    EXPECT_EQ(pty.output(), "> 13\b \b2\r\n[12]\b!\r\n") << name;
     EXPECT_TRUE(sameSettings(pty.settings(), pty.before())) << name;
   }
 }
@@ -703,7 +705,7 @@ TEST(OnATerminal, ALineTypedBetweenReadsIsEchoedWhenItIsRead) {
   pty.type("2\r");
   EXPECT_EQ(pty.wait(), 0);
   // The end adds a line end after the row's text, for the shell's prompt.
-  EXPECT_EQ(pty.output().substr(pty.output().find("> ")), "> 1\r\r\n[1]2\r\r\n[2]C0\r\r\n");
+  EXPECT_EQ(pty.output().substr(pty.output().find("> ")), "> 1\r\n[1]2\r\n[2]C0\r\n");
   EXPECT_TRUE(sameSettings(pty.settings(), pty.before()));
 }
 
