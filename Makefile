@@ -50,10 +50,10 @@ SUITE ?= quick
 TEST_ARCH = BUILD=$(BUILD) JOBS=$(JOBS) CMAKE_ARGS="$(CMAKE_ARGS)" CTEST_ARGS="$(CTEST_ARGS)" ./tools/test-arch
 
 test-arch: deps build
-	ARCH=$(ARCH) SUITE=$(SUITE) $(TEST_ARCH)
+	ARCH="$(ARCH)" SUITE=$(SUITE) $(TEST_ARCH)
 
 test-arch-full: deps build
-	ARCH=$(ARCH) SUITE=full $(TEST_ARCH)
+	ARCH="$(ARCH)" SUITE=full $(TEST_ARCH)
 
 test-arm64: deps build
 	ARCH=arm64 SUITE=$(SUITE) $(TEST_ARCH)

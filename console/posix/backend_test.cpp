@@ -346,9 +346,12 @@ std::string afterReady(const Pty& pty) {
 // Every signal whose default action ends a process, sent from outside: the
 // terminal comes back, then the process ends by that very signal.
 TEST(OnATerminal, ATerminatingSignalRestoresThenEndsTheProcess) {
-  std::vector<int> signals = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,
-                              SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
-                              SIGPWR,  SIGSTKFLT, SIGTRAP, SIGSYS};
+  std::vector<int> signals = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1,
+                              SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                              SIGXFSZ, SIGIO,   SIGPWR,    SIGTRAP, SIGSYS};
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);  // not on MIPS
+#endif
   signals.insert(signals.end(), {SIGRTMIN, SIGRTMIN + 1, SIGRTMAX});
 #if defined(FACTOR_TESTS_EMULATED)
   // A user-mode emulator keeps the two highest real-time signals for itself
