@@ -8,7 +8,7 @@ CTEST_ARGS ?=
 E2E_ARGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-arm64 test-arm64-full deps clean
+.PHONY: all build run test test-arch test-arch-full test-arm64 test-arm64-full deps clean
 
 all: build
 
@@ -39,16 +39,27 @@ test: E2E_ARGS = -DFACTOR_REQUIRE_E2E=ON
 test: deps build
 	./tools/ctest-passes $(BUILD) $(JOBS) $(E2E_JOBS) $(CTEST_ARGS)
 
-# The arm64 build (cross compiler, emulator and arm64 libraries installed when
-# missing) tested under the emulator in build-arm64/, its programs compared
-# with the native build's: see tools/test-arm64. `make test-arm64` runs the
-# quick suite (CI's), `make test-arm64-full` adds the whole-range fill-path
-# comparisons.
+# One Debian architecture's build (cross compiler, emulator and the
+# architecture's libraries installed when missing) tested in build-<arch>/,
+# its programs compared with the native build's: see tools/test-arch.
+# `make test-arch ARCH=armhf` runs the quick suite (CI's), `make test-arch-full`
+# adds the whole-range fill-path comparisons; ARCH=all runs every
+# architecture; `make test-arm64` and `make test-arm64-full` are ARCH=arm64.
+ARCH ?=
+SUITE ?= quick
+TEST_ARCH = BUILD=$(BUILD) JOBS=$(JOBS) CMAKE_ARGS="$(CMAKE_ARGS)" CTEST_ARGS="$(CTEST_ARGS)" ./tools/test-arch
+
+test-arch: deps build
+	ARCH="$(ARCH)" SUITE=$(SUITE) $(TEST_ARCH)
+
+test-arch-full: deps build
+	ARCH="$(ARCH)" SUITE=full $(TEST_ARCH)
+
 test-arm64: deps build
-	SUITE=quick BUILD=$(BUILD) JOBS=$(JOBS) CMAKE_ARGS="$(CMAKE_ARGS)" CTEST_ARGS="$(CTEST_ARGS)" ./tools/test-arm64
+	ARCH=arm64 SUITE=$(SUITE) $(TEST_ARCH)
 
 test-arm64-full: deps build
-	SUITE=full BUILD=$(BUILD) JOBS=$(JOBS) CMAKE_ARGS="$(CMAKE_ARGS)" CTEST_ARGS="$(CTEST_ARGS)" ./tools/test-arm64
+	ARCH=arm64 SUITE=full $(TEST_ARCH)
 
 clean:
 	rm -rf $(BUILD) $(RUN_BUILD)

@@ -235,6 +235,9 @@ struct Console::Impl {
   std::unique_ptr<Platform> platform;
   RedirectedInput input;
   std::optional<TerminalEcho> echo;
+  // The typed line read in pieces, and whether its one piece was handed over.
+  std::string typedLine;
+  bool typedLineGiven = true;
   bool keysEnded = false;
   long breaksGiven = 0;
 };
@@ -324,7 +327,7 @@ void Console::setCursorVisible(bool visible) {
   m.platform->write(screen, terminal::cursorVisibility(visible), Written::Dialogue);
 }
 
-LineRead Console::readLine() {
+LineRead Console::readLine(std::size_t kept) {
   Impl& m = *impl_;
   m.refreshIfNeeded();
   if (m.platform->linesFromTerminal()) {
@@ -332,7 +335,32 @@ LineRead Console::readLine() {
     m.shown.lineStart.reset();
     return line;
   }
-  return m.input.readLine(kLineBytesKept);
+  return m.input.readLine(kept);
+}
+
+bool Console::startLine() {
+  Impl& m = *impl_;
+  m.refreshIfNeeded();
+  if (!m.platform->linesFromTerminal()) {
+    return m.input.startLine();
+  }
+  LineRead line = m.editLine(*this);
+  m.shown.lineStart.reset();
+  m.typedLine = std::move(line.bytes);
+  m.typedLineGiven = false;
+  return line.status == LineRead::Status::Line;
+}
+
+std::string_view Console::linePiece() {
+  Impl& m = *impl_;
+  if (!m.platform->linesFromTerminal()) {
+    return m.input.linePiece();
+  }
+  if (m.typedLineGiven) {
+    return {};
+  }
+  m.typedLineGiven = true;
+  return m.typedLine;
 }
 
 std::optional<PcKey> Console::readKey() {
@@ -360,7 +388,7 @@ std::optional<std::string> StandardInputLines::nextLine() {
   if (ended_) {
     return std::nullopt;
   }
-  LineRead line = console_.readLine();
+  LineRead line = console_.readLine(kept_);
   if (line.status == LineRead::Status::EndOfInput) {
     ended_ = true;
     if (line.bytes.empty()) {
@@ -368,6 +396,11 @@ std::optional<std::string> StandardInputLines::nextLine() {
     }
   }
   return std::move(line.bytes);
+}
+
+bool StandardInputStream::nextLine() {
+  ended_ = ended_ || !console_.startLine();
+  return !ended_;
 }
 
 void Console::end(int status) {

@@ -210,6 +210,9 @@ void Backend::makeKeysRaw() {
   termios mode = tty.original;
   mode.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
   mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
+  // The bytes written reach the terminal as they are: the console's line ends
+  // are CR LF already, which ONLCR would send as CR CR LF.
+  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
   switch (settings_.interrupt) {

@@ -88,8 +88,9 @@ class Backend final : public Platform {
   void noteMidRow(bool midRow) override;
 
  private:
-  // Puts the key terminal in raw mode, with the interrupt key as the
-  // settings say; a terminal that cannot be saved is left as it is.
+  // Puts the key terminal in raw mode, its output unconverted, with the
+  // interrupt key as the settings say; a terminal that cannot be saved is
+  // left as it is.
   void makeKeysRaw();
   // Waits until fd can be read (true), or for the timeout or a wake-up (false).
   bool waitForInput(int fd, int timeoutMs, KeyInput& result);

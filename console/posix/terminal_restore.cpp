@@ -35,10 +35,15 @@ constexpr std::size_t kHeldBytes = 16 * 1024;
 // that ends a process by default and can come from outside (kill, a timer, a
 // resource limit): each restores the terminal and then ends the process by
 // its default action (a core dump for SIGQUIT, SIGXCPU and SIGXFSZ). The
-// real-time signals, which end a process too, are added at run time.
-constexpr int kHandled[] = {SIGINT,  SIGTERM,  SIGHUP,  SIGQUIT, SIGTSTP, SIGCONT,
-                            SIGPIPE, SIGWINCH, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                            SIGPROF, SIGXCPU,  SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
+// real-time signals, which end a process too, are added at run time. MIPS
+// has no SIGSTKFLT.
+constexpr int kHandled[] = {SIGINT,   SIGTERM,  SIGHUP,  SIGQUIT, SIGTSTP, SIGCONT,
+                            SIGPIPE,  SIGWINCH, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                            SIGPROF,  SIGXCPU,  SIGXFSZ, SIGIO,   SIGPWR,
+#ifdef SIGSTKFLT
+                            SIGSTKFLT
+#endif
+};
 // The signals of a crash: an assert or std::terminate (SIGABRT), faults, a
 // breakpoint or trace trap (SIGTRAP) and a refused system call (SIGSYS). They
 // come at an instruction, so they are never blocked.

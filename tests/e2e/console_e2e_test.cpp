@@ -370,9 +370,9 @@ TEST(ConsoleLineMode, TheEchoStaysOnTheTerminalWhenTheOutputIsRedirected) {
 }
 
 // Redirected input that never ends, or lines far longer than any reader
-// needs: the console keeps a bounded part of a line and passes over the rest
-// unread, and factor2's reader takes no more than the number needs, so the
-// run ends (or goes on) as for a short line.
+// needs: factor2's reader takes a line as a stream, no more of it than the
+// number needs, and the console passes over the rest unread, so the run ends
+// (or goes on) as for a short line.
 TEST(ConsoleRedirected, EndlessInputAndLongLines) {
   struct Case {
     const char* name;
@@ -388,8 +388,8 @@ TEST(ConsoleRedirected, EndlessInputAndLongLines) {
        "",
        kPrompt866,
        0},
-      {"an endless line of digits is read as its first bytes, out of range",
-       {"/bin/sh", "-c", "tr '\\0' 1 < /dev/zero | \"$0\"", factor2},
+      {"a line of twenty million digits is one number, out of range",
+       {"/bin/sh", "-c", "{ tr '\\0' 1 < /dev/zero | head -c 20000000; echo; } | \"$0\"", factor2},
        "",
        kPrompt866,
        0},

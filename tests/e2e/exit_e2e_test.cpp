@@ -223,11 +223,14 @@ struct NamedSignal {
 };
 
 std::vector<NamedSignal> endingSignals() {
-  return {{SIGINT, "INT"},     {SIGTERM, "TERM"},     {SIGHUP, "HUP"},   {SIGQUIT, "QUIT"},
-          {SIGUSR1, "USR1"},   {SIGUSR2, "USR2"},     {SIGALRM, "ALRM"}, {SIGVTALRM, "VTALRM"},
-          {SIGPROF, "PROF"},   {SIGXCPU, "XCPU"},     {SIGXFSZ, "XFSZ"}, {SIGIO, "IO"},
-          {SIGPWR, "PWR"},     {SIGSTKFLT, "STKFLT"}, {SIGSYS, "SYS"},   {SIGTRAP, "TRAP"},
-          {SIGRTMIN, "RTMIN"}, {SIGRTMAX, "RTMAX"}};
+  return {{SIGINT, "INT"},       {SIGTERM, "TERM"}, {SIGHUP, "HUP"},     {SIGQUIT, "QUIT"},
+          {SIGUSR1, "USR1"},     {SIGUSR2, "USR2"}, {SIGALRM, "ALRM"},   {SIGVTALRM, "VTALRM"},
+          {SIGPROF, "PROF"},     {SIGXCPU, "XCPU"}, {SIGXFSZ, "XFSZ"},   {SIGIO, "IO"},
+          {SIGPWR, "PWR"},
+#ifdef SIGSTKFLT  // not on MIPS
+          {SIGSTKFLT, "STKFLT"},
+#endif
+          {SIGSYS, "SYS"},       {SIGTRAP, "TRAP"}, {SIGRTMIN, "RTMIN"}, {SIGRTMAX, "RTMAX"}};
 }
 
 // Every ending signal at the prompt of every program; SIGUSR1 also during

@@ -342,20 +342,48 @@ const std::string& kRunOf12 = kRunOf12866;
 
 INSTANTIATE_TEST_SUITE_P(
     Factor2, Factor2Redirected,
-    ::testing::Values(RedirectedCase{"12 and the end of input", "12\n", kRunOf12, "", 0},
-                      RedirectedCase{"12 then the key a", "12\na", kRunOf12, "", 97},
-                      RedirectedCase{"1 without a line end", "1",
-                                     kPrompt866 + kWait866 + kPrimes866 + "0 ^ 0     \r\n" +
-                                         kPairs866 + "\r\n" + kEnd866,
-                                     "", 0},
-                      RedirectedCase{"out of range", "10000000\n", kPrompt866, "", 0},
-                      RedirectedCase{"no input at all", "", kPrompt866, "", 0},
-                      RedirectedCase{
-                          "-NAN", "-NAN\n", kPrompt866,
-                          "Floating point error: Domain.\r\nAbnormal program termination\r\n", 3}),
+    ::testing::Values(
+        RedirectedCase{"12 and the end of input", "12\n", kRunOf12, "", 0},
+        RedirectedCase{"12 then the key a", "12\na", kRunOf12, "", 97},
+        RedirectedCase{
+            "1 without a line end", "1",
+            kPrompt866 + kWait866 + kPrimes866 + "0 ^ 0     \r\n" + kPairs866 + "\r\n" + kEnd866,
+            "", 0},
+        RedirectedCase{"out of range", "10000000\n", kPrompt866, "", 0},
+        RedirectedCase{"no input at all", "", kPrompt866, "", 0},
+        RedirectedCase{"-NAN", "-NAN\n", kPrompt866,
+                       "Floating point error: Domain.\r\nAbnormal program termination\r\n", 3},
+        // However long the blanks or zeros before the number, it is read whole
+        // and the next line's first byte is the key ('5', 53).
+        RedirectedCase{"250 blanks, then 9999991", std::string(250, ' ') + "9999991\n5\n",
+                       kPrompt866 + kWait866 + kPrimes866 + "9999991 ^ 1     \r\n" + kPairs866 +
+                           "\r\n" + kEnd866,
+                       "", 53},
+        RedirectedCase{"300 blanks, then 12", std::string(300, ' ') + "12\n5\n", kRunOf12, "", 53},
+        RedirectedCase{"12 with 298 leading zeros", std::string(298, '0') + "12\n5\n", kRunOf12, "",
+                       53}),
     [](const ::testing::TestParamInfo<RedirectedCase>& info) {
       return "case" + std::to_string(info.index);
     });
+
+// A redirected line is read as a stream: 40 MB of blanks before the number
+// leave the peak memory within 1 MB of a short line's. The input is made by a
+// shell pipeline, so that no process holds it whole; the peak is that of the
+// shell and all it ran.
+TEST(Factor2Redirected, ALongLineOfBlanksCostsNoMemory) {
+  const auto peakWithBlanks = [](long blanks) {
+    const std::string pipeline = "{ head -c " + std::to_string(blanks) +
+                                 " /dev/zero | tr '\\0' ' '; printf '12\\n5\\n'; } | \"$0\"";
+    const RedirectedResult r = runRedirected({"/bin/sh", "-c", pipeline, PROGRAM_PATH}, "");
+    EXPECT_EQ(r.status, 53) << blanks << " blanks";
+    EXPECT_TRUE(matchesWithLocation(r.output, kRunOf12)) << blanks << " blanks";
+    return r.peakMemoryKiB;
+  };
+  const long shortLine = peakWithBlanks(0);
+  const long longLine = peakWithBlanks(40'000'000);
+  EXPECT_GT(shortLine, 0);
+  EXPECT_LE(longLine, shortLine + 1024) << "KiB at the peak";
+}
 
 // Whatever stood on the screen before, in whatever colours were set, the run
 // starts on a cleared screen in the terminal's default colours, at the top.

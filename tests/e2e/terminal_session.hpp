@@ -337,6 +337,9 @@ struct RedirectedResult {
   // Exit status, or 128 + the ending signal; nullopt when the run was killed
   // because it had not ended in time.
   std::optional<int> status;
+  // The most resident memory the program or a child it waited for had, in
+  // KiB (ru_maxrss; it counts what the process had when it was forked too).
+  long peakMemoryKiB = 0;
 };
 
 // Runs argv[0] in a new session with no controlling terminal (so /dev/tty

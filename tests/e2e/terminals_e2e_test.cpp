@@ -10,8 +10,10 @@
 // line included, and the terminal is given no escape sequence at all. On a
 // window wider and taller than 80 x 25 whose rows were full of text, every
 // program touches only its own 80 x 25 cells, and factor3's colours stay in
-// them while its rows scroll.
+// them while its rows scroll. On every terminal each line end is sent as the
+// CR LF the program writes, not CR CR LF.
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <csignal>
 #include <optional>
@@ -268,6 +270,38 @@ TEST(PlainTerminal, EveryProgramWritesNoEscapeSequence) {
       EXPECT_EQ(s.waitExit(), run.status);
       expectRows(s, run.rows);
       EXPECT_EQ(s.terminalOutput().find('\x1b'), std::string::npos) << s.terminalOutput();
+      EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+    }
+  }
+}
+
+// Every program's line ends reach the terminal as the CR LF it writes, never
+// as CR CR LF (the terminal's LF conversion is off while the console has it),
+// on a terminal with escape sequences and on a plain one; and the terminal's
+// settings, its LF conversion among them, come back at the end.
+TEST(EveryTerminal, EveryLineEndIsSentAsCrLf) {
+  for (const std::optional<std::string>& term :
+       {std::optional<std::string>("xterm-256color"), std::optional<std::string>("dumb")}) {
+    for (const PlainRun& run : plainRuns()) {
+      SCOPED_TRACE(std::string(run.program) + " TERM=" + term.value_or("(unset)"));
+      SessionOptions options;
+      options.term = term;
+      ASSERT_NE(options.settings.c_oflag & ONLCR, 0u) << "a terminal that converts LF";
+      TerminalSession s({run.program}, options);
+      for (const auto& [awaited, typed] : run.steps) {
+        ASSERT_TRUE(s.waitForText(awaited)) << s.dump();
+        ASSERT_TRUE(s.waitForRawInput());
+        s.type(typed);
+      }
+      EXPECT_EQ(s.waitExit(), run.status);
+      const std::string& bytes = s.terminalOutput();
+      EXPECT_EQ(bytes.find("\r\r\n"), std::string::npos) << bytes;
+      std::size_t lineEnds = 0;
+      for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
+           at = bytes.find("\r\n", at + 2)) {
+        ++lineEnds;
+      }
+      EXPECT_GE(lineEnds, run.rows.size() - 1) << bytes;
       EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
     }
   }

@@ -130,4 +130,4 @@ if command -v man >/dev/null 2>&1; then
   LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$scratch/root/usr/share/man/man1/factor2.1"* 2>&1 |
     grep -q 'FACTOR2(1)' || fail "man -l cannot read the packaged page of factor2"
 fi
-echo "package: $deb holds $programs programs with their pages; factor2 runs from it; $checked"
+echo "package: $deb holds $programs programs with their pages; factor2 runs from it; $checked${FACTOR_PACKAGE_NOTE:+; $FACTOR_PACKAGE_NOTE}"
