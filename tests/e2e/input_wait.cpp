@@ -122,16 +122,19 @@ char stateOf(pid_t pid) {
   return close != std::string::npos && close + 2 < text->size() ? (*text)[close + 2] : 0;
 }
 
-// Copies `size` bytes at `address` of `pid`'s memory into `out`.
+// Copies `size` bytes at `address` of `pid`'s memory into `out`. The offset
+// is 64 bits wide even in a 32-bit build: under an emulator the memory read is
+// the 64-bit host's.
 bool readMemory(pid_t pid, std::uint64_t address, void* out, std::size_t size) {
-  const int fd = open(procPath(pid, "mem").c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || address > static_cast<std::uint64_t>(INT64_MAX)) {
-    if (fd >= 0) {
-      close(fd);
-    }
+  static_assert(sizeof(off64_t) == 8);
+  if (address > static_cast<std::uint64_t>(INT64_MAX)) {
     return false;
   }
-  const ssize_t n = pread(fd, out, size, static_cast<off_t>(address));
+  const int fd = open(procPath(pid, "mem").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  const ssize_t n = pread64(fd, out, size, static_cast<off64_t>(address));
   close(fd);
   return n == static_cast<ssize_t>(size);
 }
