@@ -151,82 +151,106 @@ std::optional<SystemCall> awaitCall(pid_t child, Wanted wanted) {
   return std::nullopt;
 }
 
-// Ends and reaps a child of the learning.
-void endChild(pid_t child) {
-  kill(child, SIGKILL);
-  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+// A child process blocked in a call of the learning, ended and reaped when
+// the object goes.
+class BlockedChild {
+ public:
+  // Forks a child that runs `block` (async-signal-safe calls only), then ends.
+  template <class Block>
+  explicit BlockedChild(Block block) : pid_(fork()) {
+    if (pid_ == 0) {
+      block();
+      _exit(0);
+    }
+    if (pid_ < 0) {
+      throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+    }
   }
-}
+  ~BlockedChild() {
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  BlockedChild(const BlockedChild&) = delete;
+  BlockedChild& operator=(const BlockedChild&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_;
+};
+
+// A pipe that nothing is ever written to, closed when the object goes.
+struct EmptyPipe {
+  int fds[2] = {-1, -1};
+  EmptyPipe() {
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+      throw std::runtime_error(std::string("pipe2: ") + std::strerror(errno));
+    }
+  }
+  ~EmptyPipe() {
+    close(fds[0]);
+    close(fds[1]);
+  }
+  EmptyPipe(const EmptyPipe&) = delete;
+  EmptyPipe& operator=(const EmptyPipe&) = delete;
+};
 
 constexpr int kLearningLimitMs = 54'321;
 
 // Learns CallForms from a child blocked in read() of an empty pipe and one
-// blocked in poll() of it with a limit of kLearningLimitMs.
-Learnt learn() {
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-    return {std::nullopt, std::string("pipe2: ") + std::strerror(errno)};
-  }
-  const int empty = pipeFds[0];
-  Learnt learnt{CallForms{}, ""};
-  try {
-    const pid_t reader = fork();
-    if (reader == 0) {
+// blocked in poll() of it with a limit of kLearningLimitMs; throws
+// std::runtime_error with the reason when they do not show what it needs.
+CallForms learnForms() {
+  const EmptyPipe never;
+  const int empty = never.fds[0];
+  CallForms forms;
+  {
+    const BlockedChild reader([empty] {
       char byte;
       (void)!read(empty, &byte, 1);
-      _exit(0);
+    });
+    const auto call = awaitCall(
+        reader.pid(), [&](const SystemCall& c) { return c.args[0] == std::uint64_t(empty); });
+    if (!call) {
+      throw std::runtime_error("a child blocked in read() is not shown in its system call");
     }
-    if (reader < 0) {
-      learnt = {std::nullopt, std::string("fork: ") + std::strerror(errno)};
-    } else {
-      const auto call =
-          awaitCall(reader, [&](const SystemCall& c) { return c.args[0] == std::uint64_t(empty); });
-      endChild(reader);
-      if (!call) {
-        learnt = {std::nullopt, "a child blocked in read() is not shown in its system call"};
-      } else {
-        learnt.forms->read = call->number;
-      }
-    }
-    if (learnt.forms) {
-      const pid_t poller = fork();
-      if (poller == 0) {
-        pollfd fd{empty, POLLIN, 0};
-        poll(&fd, 1, kLearningLimitMs);
-        _exit(0);
-      }
-      if (poller < 0) {
-        learnt = {std::nullopt, std::string("fork: ") + std::strerror(errno)};
-      } else {
-        // The poll's list names the pipe: so its memory can be read too.
-        const auto asksThePipe = [&](const SystemCall& c) {
-          pollfd fd{};
-          return c.number != learnt.forms->read && c.args[1] == 1 &&
-                 readMemory(poller, c.args[0], &fd, sizeof fd) && fd.fd == empty;
-        };
-        const auto call = awaitCall(poller, asksThePipe);
-        timespec limit{};
-        if (!call) {
-          learnt = {std::nullopt, "a child blocked in poll() is not shown with its list"};
-        } else if (call->args[2] == kLearningLimitMs) {
-          learnt.forms->poll = call->number;
-        } else if (readMemory(poller, call->args[2], &limit, sizeof limit) &&
-                   limit.tv_sec == kLearningLimitMs / 1000 &&
-                   limit.tv_nsec == kLearningLimitMs % 1000 * 1'000'000L) {
-          learnt.forms->poll = call->number;
-          learnt.forms->limitInMilliseconds = false;
-        } else {
-          learnt = {std::nullopt, "the time limit of a child's poll() is in no known form"};
-        }
-        endChild(poller);
-      }
-    }
-  } catch (const std::runtime_error& e) {
-    learnt = {std::nullopt, e.what()};
+    forms.read = call->number;
   }
-  close(pipeFds[0]);
-  close(pipeFds[1]);
-  return learnt;
+  const BlockedChild poller([empty] {
+    pollfd fd{empty, POLLIN, 0};
+    poll(&fd, 1, kLearningLimitMs);
+  });
+  // The poll's list names the pipe: so its memory can be read too.
+  const auto call = awaitCall(poller.pid(), [&](const SystemCall& c) {
+    pollfd fd{};
+    return c.number != forms.read && c.args[1] == 1 &&
+           readMemory(poller.pid(), c.args[0], &fd, sizeof fd) && fd.fd == empty;
+  });
+  if (!call) {
+    throw std::runtime_error("a child blocked in poll() is not shown with its list");
+  }
+  forms.poll = call->number;
+  if (call->args[2] == kLearningLimitMs) {
+    return forms;
+  }
+  timespec limit{};
+  if (readMemory(poller.pid(), call->args[2], &limit, sizeof limit) &&
+      limit.tv_sec == kLearningLimitMs / 1000 &&
+      limit.tv_nsec == kLearningLimitMs % 1000 * 1'000'000L) {
+    forms.limitInMilliseconds = false;
+    return forms;
+  }
+  throw std::runtime_error("the time limit of a child's poll() is in no known form");
+}
+
+// What learnForms gives, or why it could not.
+Learnt learn() {
+  try {
+    return {learnForms(), ""};
+  } catch (const std::runtime_error& e) {
+    return {std::nullopt, e.what()};
+  }
 }
 
 // What this process learnt of CallForms, learnt at its first use.
