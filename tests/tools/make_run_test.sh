@@ -30,7 +30,7 @@ make_run P=factor2 || { cat "$scratch/out" >&2; fail "the first run failed"; }
 [ -f "$build/run-build.log" ] || fail "no log $build/run-build.log"
 grep -q -F 'Building CXX object' "$build/run-build.log" || fail "the log holds no build output"
 # The progress: a line per file, and the program's link, each with a percentage.
-grep -q -E '^make run: \[ *[0-9]+%\] console/[a-z_]+\.cpp$' "$scratch/out" ||
+grep -q -E '^make run: \[ *[0-9]+%\] console/[a-z_/]+\.cpp$' "$scratch/out" ||
   { cat "$scratch/out" >&2; fail "no line for a compiled file"; }
 grep -q -x -E 'make run: \[100%\] linking factor2' "$scratch/out" ||
   { cat "$scratch/out" >&2; fail "no line for factor2's link"; }
