@@ -45,6 +45,7 @@ struct Learnt {
   std::string why;
 };
 
+// The path of `entry` in the /proc folder of `pid`.
 std::string procPath(pid_t pid, const char* entry) {
   return "/proc/" + std::to_string(pid) + "/" + entry;
 }
@@ -55,6 +56,8 @@ bool gone(int error) {
   return error == ENOENT || error == ESRCH;
 }
 
+// Throws the error of an entry of `pid` that the kernel does not let the
+// harness read.
 [[noreturn]] void withheld(pid_t pid, const char* entry, int error) {
   throw std::runtime_error("the harness cannot read " + procPath(pid, entry) + ": " +
                            std::strerror(error));
@@ -226,6 +229,7 @@ Learnt learn() {
   return learnt;
 }
 
+// What this process learnt of CallForms, learnt at its first use.
 const Learnt& learnt() {
   static const Learnt l = learn();
   return l;

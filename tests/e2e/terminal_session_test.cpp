@@ -114,25 +114,37 @@ TEST(TerminalSessionTest, WaitForRawInputFollowsTheProgramsSettings) {
   EXPECT_TRUE(s.waitForRawInput());
 }
 
+// This machine shows the harness a program's system call: without it every
+// wait for the program's read fails, and this says why.
+TEST(TerminalSessionTest, ProgramsWaitsCanBeSeen) {
+  EXPECT_EQ(TerminalSession::whyWaitsCannotBeSeen(), std::nullopt);
+}
+
 // The program is reading once everything typed is taken and what it made is
 // written: never while it sleeps or waits for a child first, nor before the
 // typed line is read; a line half typed in the terminal's own editing is read
 // on, its echo shown.
 TEST(TerminalSessionTest, WaitUntilReadingComesAfterAllTheProgramWrote) {
-  TerminalSession s(shell("echo one; sleep 0.3; echo two; read a; sleep 0.3; echo \"got $a\"; "
+  TerminalSession s(shell("echo one; sleep 0.1; echo two; read a; sleep 0.1; echo \"got $a\"; "
                           "read b; echo \"and $b\"; read c; exit 0"),
                     SessionOptions{});
-  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
-  EXPECT_EQ(s.row(1), "two") << s.dump();
-  s.type("ab");
-  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
-  EXPECT_EQ(s.row(2), "ab") << s.dump();
-  s.type("c\r");
-  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
-  EXPECT_EQ(s.row(3), "got abc") << s.dump();
-  s.type("d\r");
-  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
-  EXPECT_EQ(s.row(5), "and d") << s.dump();
+  struct Step {
+    const char* typed;
+    int row;  // the row that must show `shown` once the program reads
+    const char* shown;
+  };
+  const Step steps[] = {
+      {"", 1, "two"},         // after a pause in a child
+      {"ab", 2, "ab"},        // half a line: its echo
+      {"c\r", 3, "got abc"},  // the line taken, a pause, its answer
+      {"d\r", 5, "and d"},    // taken by the next read
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.shown);
+    s.type(step.typed);
+    ASSERT_TRUE(s.waitUntilReading()) << s.dump();
+    EXPECT_EQ(s.row(step.row), step.shown) << s.dump();
+  }
   s.type("\x04");
   EXPECT_EQ(s.waitExit(), 0) << s.dump();
   EXPECT_FALSE(s.waitUntilReading()) << "after the end";
@@ -142,7 +154,7 @@ TEST(TerminalSessionTest, WaitUntilReadingComesAfterAllTheProgramWrote) {
 // passed (the program has then done what its passing asks); waits in turns
 // of a limit count too.
 TEST(TerminalSessionTest, WaitUntilReadingLetsATimeLimitPass) {
-  TerminalSession once({INPUT_WAITER_PATH, "once", "300"}, SessionOptions{});
+  TerminalSession once({INPUT_WAITER_PATH, "once", "100"}, SessionOptions{});
   ASSERT_TRUE(once.waitUntilReading()) << once.dump();
   EXPECT_EQ(once.row(1), "limit passed") << once.dump();
   once.type("x\r");
