@@ -31,9 +31,13 @@ run:
 deps:
 	@./tools/ensure-deps test
 
+# The end-to-end tests (label e2e) wait on the programs more than they
+# compute, so ctest runs them in a pass of their own, E2E_JOBS at a time
+# (see tools/ctest-passes).
+E2E_JOBS ?= $(shell echo $$(($(JOBS) * 2)))
 test: E2E_ARGS = -DFACTOR_REQUIRE_E2E=ON
 test: deps build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+	./tools/ctest-passes $(BUILD) $(JOBS) $(E2E_JOBS) $(CTEST_ARGS)
 
 # One Debian architecture's build (cross compiler, emulator and the
 # architecture's libraries installed when missing) tested in build-<arch>/,

@@ -6,68 +6,93 @@
 
 namespace console {
 
-void RedirectedInput::dropRestOfCutLine() {
-  if (!skippingCutLine_) {
+void RedirectedInput::dropRestOfLine() {
+  if (line_ != Line::Open) {
     return;
   }
   const char* begin = buffer_.data() + start_;
   const std::size_t size = buffer_.size() - start_;
   if (const void* lf = std::memchr(begin, '\n', size)) {
     start_ += static_cast<std::size_t>(static_cast<const char*>(lf) - begin) + 1;
-    skippingCutLine_ = false;
+    line_ = Line::None;
   } else {
     start_ = buffer_.size();
-    skippingCutLine_ = !ended_;
+    line_ = ended_ ? Line::None : Line::Open;
+  }
+}
+
+bool RedirectedInput::startLine() {
+  for (dropRestOfLine(); line_ == Line::Open && fill(); dropRestOfLine()) {
+  }
+  line_ = Line::None;
+  if (start_ == buffer_.size() && !fill()) {
+    return false;
+  }
+  line_ = Line::Open;
+  return true;
+}
+
+std::string_view RedirectedInput::linePiece() {
+  if (line_ != Line::Open) {
+    line_ = Line::None;
+    return {};
+  }
+  for (;;) {
+    if (start_ == buffer_.size() && !fill()) {
+      line_ = Line::None;
+      return {};
+    }
+    const char* begin = buffer_.data() + start_;
+    const std::size_t size = buffer_.size() - start_;
+    if (const void* lf = std::memchr(begin, '\n', size)) {
+      std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
+      start_ += length + 1;
+      if (length > 0 && begin[length - 1] == '\r') {
+        --length;
+      }
+      line_ = Line::LastPiece;
+      return {begin, length};
+    }
+    if (begin[size - 1] != '\r') {
+      start_ += size;
+      return {begin, size};
+    }
+    if (size > 1) {
+      start_ += size - 1;  // the CR waits for the byte after it
+      return {begin, size - 1};
+    }
+    // A CR alone: the next byte decides. At the end of input it is the line end.
+    if (!fill()) {
+      ++start_;
+      line_ = Line::None;
+      return {};
+    }
   }
 }
 
 LineRead RedirectedInput::readLine(std::size_t kept) {
   LineRead line;
-  for (dropRestOfCutLine(); skippingCutLine_ && fill(); dropRestOfCutLine()) {
+  if (!startLine()) {
+    return line;
   }
-  // Up to kept + 2 bytes are collected before the line's end is found: a CR
-  // may stand before it, and one byte more than kept tells that the line is
-  // longer. Each byte is looked at once, however long the line.
-  const std::size_t collect = kept + 2;
-  bool endReached = false;  // the line feed, or the end of input
-  for (;;) {
-    if (start_ == buffer_.size() && !fill()) {
-      line.status = line.bytes.empty() ? LineRead::Status::EndOfInput : LineRead::Status::Line;
-      endReached = true;
+  line.status = LineRead::Status::Line;
+  // One byte more than kept tells that the line is longer.
+  for (std::string_view piece = linePiece(); !piece.empty(); piece = linePiece()) {
+    line.bytes.append(piece.substr(0, kept + 1 - line.bytes.size()));
+    if (line.bytes.size() > kept) {
+      line.bytes.resize(kept);
+      line.truncated = true;
       break;
     }
-    const char* begin = buffer_.data() + start_;
-    const std::size_t size = buffer_.size() - start_;
-    const void* lf = std::memchr(begin, '\n', size);
-    const std::size_t upTo =
-        lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : size;
-    const std::size_t taken = std::min(upTo, collect - line.bytes.size());
-    line.bytes.append(begin, taken);
-    start_ += taken;
-    if (line.bytes.size() == collect && !(lf != nullptr && taken == upTo)) {
-      line.status = LineRead::Status::Line;
-      skippingCutLine_ = true;
-      break;
-    }
-    if (lf != nullptr) {
-      ++start_;  // the line feed
-      line.status = LineRead::Status::Line;
-      endReached = true;
-      break;
-    }
-  }
-  if (endReached && !line.bytes.empty() && line.bytes.back() == '\r') {
-    line.bytes.pop_back();
-  }
-  if (line.bytes.size() > kept) {
-    line.bytes.resize(kept);
-    line.truncated = true;
   }
   return line;
 }
 
 std::optional<char> RedirectedInput::takeBufferedByte() {
-  dropRestOfCutLine();
+  dropRestOfLine();
+  if (line_ == Line::LastPiece) {
+    line_ = Line::None;
+  }
   if (start_ < buffer_.size()) {
     return buffer_[start_++];
   }

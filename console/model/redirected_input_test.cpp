@@ -24,9 +24,11 @@ RedirectedInput::Read feed(std::string input, std::size_t chunk) {
 }
 
 // Runs a script of reads: 'L' reads a line, shown as [bytes] with + when it
-// was cut short, or E at the end of input; 'K' takes a key byte as the
-// console does (reading more while none is buffered), shown as k and the
-// byte, or k- when none can come.
+// was cut short, or E at the end of input; 'P' reads a line in pieces, shown
+// as {bytes} or E; 'F' begins a line and takes its first piece only, shown
+// as (its first byte) or E; 'K' takes a key byte as the console does
+// (reading more while none is buffered), shown as k and the byte, or k- when
+// none can come.
 std::string run(const std::string& input, std::size_t chunk, std::size_t kept,
                 std::string_view script) {
   RedirectedInput in(feed(input, chunk));
@@ -37,6 +39,24 @@ std::string run(const std::string& input, std::size_t chunk, std::size_t kept,
       shown += line.status == LineRead::Status::EndOfInput
                    ? std::string("E")
                    : "[" + line.bytes + "]" + (line.truncated ? "+" : "");
+    } else if (step == 'P' || step == 'F') {
+      if (!in.startLine()) {
+        shown += "E";
+        continue;
+      }
+      std::string bytes(in.linePiece());
+      if (step == 'F') {
+        // Appended piece by piece: g++ 12 warns wrongly (-Wrestrict) on a
+        // sum of a literal and a substring here.
+        shown += '(';
+        shown.append(bytes, 0, 1);
+        shown += ')';
+        continue;
+      }
+      for (std::string_view piece = in.linePiece(); !piece.empty(); piece = in.linePiece()) {
+        bytes += piece;
+      }
+      shown += "{" + bytes + "}";
     } else {
       std::optional<char> byte;
       while (!(byte = in.takeBufferedByte()) && in.fill()) {
@@ -80,6 +100,16 @@ TEST(RedirectedInput, LinesAndKeyBytesInAnySplit) {
       {"a key takes one byte, a line the rest", "x\r\n", 256, "KLL", "kx[]E"},
       {"a line, then its next bytes as keys", "12\nab", 256, "LKKK", "[12]kakbk-"},
       {"kept 0: every non-empty line is cut", "a\n\nb", 0, "LLLL", "[]+[][]+E"},
+      {"in pieces, every line whole", "abcdefgh\r\ncd\r\r\nef\r", 2, "PPPP",
+       "{abcdefgh}{cd\r}{ef}E"},
+      {"in pieces, a CR inside a line is a byte of it", "a\rb\r\n\r", 0, "PPP", "{a\rb}{}E"},
+      {"in pieces, empty lines", "\n\r\n", 0, "PPP", "{}{}E"},
+      {"in pieces, no input at all", "", 0, "PK", "Ek-"},
+      {"a line begun and left: its rest is never a key", "abcdefgh\nxy", 0, "FKKK", "(a)kxkyk-"},
+      {"a line begun and left, then lines", "abc\r\ndef\nghi", 2, "FLPP", "(a)[de]+{ghi}E"},
+      {"a line begun at the end of input", "abc", 0, "FPK", "(a)Ek-"},
+      {"keys, a line in pieces, a whole line, a key", "xy12\r\n34\nz", 256, "KKPLK",
+       "kxky{12}[34]kz"},
   };
   for (const Row& row : rows) {
     for (const std::size_t chunk :

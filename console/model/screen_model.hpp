@@ -1,7 +1,7 @@
 // The PC text screen as plain data: 80 x 25 cells of CP866 codes and a cursor,
 // moved exactly as a PC teletype moves it. It does no I/O, so program layouts
-// can be checked against it in unit tests, and the terminal backend keeps one
-// to know where the terminal's cursor stands.
+// can be checked against it in unit tests, and the console keeps one to know
+// where the terminal's cursor stands.
 #pragma once
 
 #include <array>
@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "console/text_screen.hpp"
 
 namespace console {
 
@@ -18,7 +20,7 @@ struct ScreenModelAccess;
 
 class ScreenModel {
  public:
-  static constexpr int kColumns = 80;
+  static constexpr int kColumns = TextScreen::kColumns;
   static constexpr int kRows = 25;
 
   // A blank screen with the cursor at row 0, column 0; rows 0..scrollRows-1

@@ -391,4 +391,8 @@ std::string refreshSequence(const ScreenModel& model, WindowLayout& layout,
   return out;
 }
 
+std::string_view cursorVisibility(bool visible) {
+  return visible ? kCursorShow : kCursorHide;
+}
+
 }  // namespace console::terminal

@@ -131,6 +131,10 @@ void renderRowsAgain(const ScreenModel& model, WindowLayout& layout, const Termi
 bool cursorAfterText(const ScreenModel& model, const WindowLayout& layout,
                      const TerminalType& type);
 
+// The bytes that show or hide the text cursor (a plain terminal is never sent
+// them: the caller asks only for a terminal that takes escape sequences).
+std::string_view cursorVisibility(bool visible);
+
 // What the terminal must be given again after a suspension or a new window size.
 struct Refresh {
   bool redraw = false;                            // the program owns the screen (it cleared it)

@@ -2,7 +2,7 @@
 // character set (from the locale's codeset) and whether it is a plain
 // terminal (TERM=dumb or no TERM), which is given text and line ends only, no
 // escape sequence at all. The choice is a pure function of the two names, so
-// it is tested without an environment; the backend reads them.
+// it is tested without an environment; the POSIX platform reads them.
 #pragma once
 
 #include <optional>

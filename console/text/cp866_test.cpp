@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/text/charset.hpp"
+#include "console/text/cp866_table.hpp"
 #include "console/text/cp866_text.hpp"
 
 namespace console {
@@ -43,6 +45,24 @@ TEST(Cp866, EveryCodeRoundTripsThroughItsTextAndItsGlyph) {
   }
   EXPECT_EQ(texts.size(), 256u);
   EXPECT_EQ(glyphs.size(), 255u);  // 0 and 32 share the blank
+}
+
+// The table of the upper half is the system's own CP866, both ways: the
+// code page's tables as glibc's iconv builds them (charset.hpp) give each
+// code for its character in the table, and each code's character back as
+// that code.
+TEST(Cp866, UpperHalfIsTheSystemsCodePageBothWays) {
+  const TerminalCharset system = TerminalCharset::forCodeset("CP866");
+  ASSERT_FALSE(system.isUtf8()) << "iconv has no CP866";
+  for (int c = 0x80; c <= 0xFF; ++c) {
+    const auto code = static_cast<std::uint8_t>(c);
+    std::string shown;
+    system.appendGlyph(shown, code);
+    EXPECT_EQ(shown, std::string(1, static_cast<char>(code)))
+        << std::hex << "code 0x" << c << ", U+"
+        << static_cast<std::uint32_t>(kCp866Upper[static_cast<std::size_t>(c - 0x80)]);
+    EXPECT_EQ(system.typedByte(code), code) << std::hex << "code 0x" << c;
+  }
 }
 
 TEST(Cp866, KnownCharacters) {

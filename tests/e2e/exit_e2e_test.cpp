@@ -262,11 +262,11 @@ SessionOptions tallWindow() {
   return options;
 }
 
-// Takes a run to the prompt, the keys read raw and the screen still.
+// Takes a run to the prompt, the keys read raw and the program reading them.
 void toThePrompt(TerminalSession& s) {
   ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
   ASSERT_TRUE(s.waitForRawInput()) << s.dump();
-  ASSERT_TRUE(s.settle()) << s.dump();
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
 }
 
 // Takes a run from the prompt to its final wait for N = 12.
@@ -274,7 +274,7 @@ void toTheFinalWait(TerminalSession& s, const Program& program) {
   s.type("12\r");
   ASSERT_TRUE(s.waitForText(program.finalWait)) << s.dump();
   ASSERT_TRUE(s.waitForRawInput()) << s.dump();
-  ASSERT_TRUE(s.settle()) << s.dump();
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
 }
 
 class SignalOnATerminal : public ::testing::TestWithParam<EndingSignal> {};

@@ -1,7 +1,7 @@
-// The terminal backend under the whole Console: on a pseudo-terminal (the
+// The POSIX platform under the whole Console: on a pseudo-terminal (the
 // child process runs it with the pty as its controlling terminal) and with no
 // terminal at all.
-#include "console/terminal/backend.hpp"
+#include "console/posix/backend.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -33,6 +33,8 @@ namespace console {
 namespace {
 
 const std::string k80(80, 'x');
+// The bytes a whole-line read keeps here: one more than a 132-character line.
+constexpr std::size_t kLineKept = 133;
 
 // -------------------------------------------------- on a pseudo-terminal
 
@@ -245,7 +247,7 @@ TEST(OnATerminal, AnEightyCharacterRowThenALineEndLeavesAnEmptyRow) {
     const bool region = out.find("\x1b[1;25r") != std::string::npos;
     EXPECT_EQ(region, rows > 25);
     const std::string tail = out.substr(end + 3);
-    EXPECT_EQ(tail, std::string("\r\r\n") +
+    EXPECT_EQ(tail, std::string("\r\n") +
                         (region ? "\x1b"
                                   "7\x1b[r\x1b"
                                   "8"
@@ -272,6 +274,8 @@ TEST(OnATerminal, KeysAreReadRawAndTheSettingsComeBack) {
   EXPECT_EQ(raw.c_iflag & (ICRNL | IXON | BRKINT | ISTRIP | INPCK), 0u);
   EXPECT_NE(raw.c_lflag & ISIG, 0u);
   EXPECT_EQ(raw.c_cc[VMIN], 1);
+  EXPECT_EQ(raw.c_oflag & OPOST, 0u) << "bytes written are sent unconverted";
+  EXPECT_NE(pty.before().c_oflag & ONLCR, 0u) << "the terminal converted LF before";
   pty.type("\x1b[D");
   ASSERT_TRUE(pty.waitFor("K0,75;"));
   pty.type("\x1b");  // alone: decided by the timeout
@@ -305,7 +309,7 @@ TEST(OnATerminal, CtrlCIsBreakAndCtrlZIsAKey) {
 // What undoes a screen that startChangedScreen set up: the row ended, the
 // cursor shown, the scrolling area reset, the colours reset.
 const std::string kScreenUndone =
-    "\r\r\n\x1b[?25h\x1b"
+    "\r\n\x1b[?25h\x1b"
     "7\x1b[r\x1b"
     "8\x1b[0m";
 
@@ -428,7 +432,7 @@ TEST(OnATerminal, HeldOutputIsShownOnEveryWayOut) {
     } else {
       ASSERT_TRUE(WIFEXITED(status)) << way.name;
     }
-    EXPECT_EQ(pty.output(), "\x1b[?25lHELD\r\r\n\x1b[?25h") << way.name;
+    EXPECT_EQ(pty.output(), "\x1b[?25lHELD\r\n\x1b[?25h") << way.name;
   }
 }
 
@@ -527,7 +531,7 @@ TEST(OnATerminal, AReportToAStandardOutputClosedAtTheStartKeepsItsStatus) {
   const int status = pty.wait();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 'j');
-  EXPECT_EQ(afterReady(pty), "\r\r\nprobe: write error: Bad file descriptor\r\n");
+  EXPECT_EQ(afterReady(pty), "\r\nprobe: write error: Bad file descriptor\r\n");
   EXPECT_TRUE(sameSettings(pty.settings(), pty.before()));
 }
 
@@ -578,7 +582,7 @@ TEST(OnATerminal, SuspendGivesTheTerminalBackAndResumeTakesIt) {
   ASSERT_TRUE(pty.waitForSettings(inRawMode));
   pty.type("\x1a");  // Ctrl-Z
   ASSERT_TRUE(pty.waitFor("STOPPED:")) << pty.output();
-  EXPECT_NE(pty.output().find("HELLO\r\r\n\x1b[0mSTOPPED:R1"), std::string::npos)
+  EXPECT_NE(pty.output().find("HELLO\r\n\x1b[0mSTOPPED:R1"), std::string::npos)
       << "restored for the shell while stopped";
   // Continued: the modes come back and the screen is drawn again, its 25
   // rows blanked 80 cells each.
@@ -591,7 +595,7 @@ TEST(OnATerminal, SuspendGivesTheTerminalBackAndResumeTakesIt) {
   ASSERT_TRUE(pty.waitForSettings(inRawMode));
   pty.type("\x1a");  // Ctrl-Z again
   ASSERT_TRUE(pty.waitFor("AGAIN:")) << pty.output();
-  EXPECT_NE(pty.output().find("HELLO\x1b[1;6H\r\r\n\x1b[0mAGAIN:R1"), std::string::npos)
+  EXPECT_NE(pty.output().find("HELLO\x1b[1;6H\r\n\x1b[0mAGAIN:R1"), std::string::npos)
       << "restored for the shell while stopped the second time: " << pty.output();
   // Drawn again the same way.
   ASSERT_TRUE(pty.waitFor("AGAIN:R1" + redrawn.substr(std::string_view("STOPPED:R1").size())))
@@ -634,7 +638,7 @@ TEST(OnATerminal, ALineIsEditedInTheConsolesLineModeFromRawKeys) {
   pty.start([] {
     Console c(Settings{});
     c.write("> ");
-    const LineRead line = c.readLine();
+    const LineRead line = c.readLine(kLineKept);
     c.write("[" + line.bytes + "]C" + std::to_string(c.cursorColumn()));
     return line.status == LineRead::Status::Line ? 0 : 1;
   });
@@ -642,7 +646,7 @@ TEST(OnATerminal, ALineIsEditedInTheConsolesLineModeFromRawKeys) {
   ASSERT_TRUE(pty.waitForSettings(inRawMode));
   pty.type("1вж\x7f\r");
   ASSERT_TRUE(pty.waitFor("[1в]C0")) << pty.output();
-  EXPECT_NE(pty.output().find("> 1вж\b \b\r\r\n[1в]C0"), std::string::npos) << pty.output();
+  EXPECT_NE(pty.output().find("> 1вж\b \b\r\n[1в]C0"), std::string::npos) << pty.output();
   EXPECT_EQ(pty.wait(), 0);
   EXPECT_TRUE(sameSettings(pty.settings(), pty.before()));
 }
@@ -661,7 +665,7 @@ TEST(OnATerminal, APlainTerminalGetsNoEscapeSequence) {
           c.clearScreen(Colours::LightGreyOnBlack);
           c.setCursorVisible(false);
           c.write("> ");
-          const LineRead line = c.readLine();
+          const LineRead line = c.readLine(kLineKept);
           c.setCursorVisible(true);
           c.write("[" + line.bytes + "]");
           c.cursorLeft();
@@ -675,7 +679,7 @@ TEST(OnATerminal, APlainTerminalGetsNoEscapeSequence) {
         "13\x7f"
         "2\r");
     EXPECT_EQ(pty.wait(), 0) << name;
-    EXPECT_EQ(pty.output(), "> 13\b \b2\r\r\n[12]\b!\r\r\n") << name;
+    EXPECT_EQ(pty.output(), "> 13\b \b2\r\n[12]\b!\r\n") << name;
     EXPECT_TRUE(sameSettings(pty.settings(), pty.before())) << name;
   }
 }
@@ -688,12 +692,12 @@ TEST(OnATerminal, ALineTypedBetweenReadsIsEchoedWhenItIsRead) {
   pty.start([] {
     Console c(Settings{});
     c.write("> ");
-    const LineRead first = c.readLine();
+    const LineRead first = c.readLine(kLineKept);
     c.write("[" + first.bytes + "]");
     c.flush();  // the wait below is the test's own, not the console's
     pollfd in{0, POLLIN, 0};
     poll(&in, 1, -1);  // a whole line waits
-    const LineRead second = c.readLine();
+    const LineRead second = c.readLine(kLineKept);
     c.write("[" + second.bytes + "]C" + std::to_string(c.cursorColumn()));
     return 0;
   });
@@ -704,7 +708,7 @@ TEST(OnATerminal, ALineTypedBetweenReadsIsEchoedWhenItIsRead) {
   pty.type("2\r");
   EXPECT_EQ(pty.wait(), 0);
   // The end adds a line end after the row's text, for the shell's prompt.
-  EXPECT_EQ(pty.output().substr(pty.output().find("> ")), "> 1\r\r\n[1]2\r\r\n[2]C0\r\r\n");
+  EXPECT_EQ(pty.output().substr(pty.output().find("> ")), "> 1\r\n[1]2\r\n[2]C0\r\n");
   EXPECT_TRUE(sameSettings(pty.settings(), pty.before()));
 }
 
@@ -738,22 +742,22 @@ TEST(TheRestoreState, SavesEachTerminalOnceAndRefusesAThird) {
       tcgetattr(fd[i], &before[i]);
     }
     const int secondName = open(ptys[0].name.c_str(), O_RDWR | O_NOCTTY);
-    terminal::startRestore(fd[0], false, "probe");
+    posix::startRestore(fd[0], false, "probe");
     int failures = 0;
-    terminal::SavedTty* first = terminal::saveTty(fd[0]);
-    terminal::SavedTty* again = terminal::saveTty(secondName);
-    terminal::SavedTty* second = terminal::saveTty(fd[1]);
-    terminal::SavedTty* third = terminal::saveTty(fd[2]);
+    posix::SavedTty* first = posix::saveTty(fd[0]);
+    posix::SavedTty* again = posix::saveTty(secondName);
+    posix::SavedTty* second = posix::saveTty(fd[1]);
+    posix::SavedTty* third = posix::saveTty(fd[2]);
     failures |= (first == nullptr || again != first) << 0;
     failures |= (second == nullptr || second == first) << 1;
     failures |= (third != nullptr) << 2;
     if (first != nullptr && second != nullptr) {
-      for (terminal::SavedTty* tty : {again, second}) {
+      for (posix::SavedTty* tty : {again, second}) {
         termios raw = tty->original;
         cfmakeraw(&raw);
-        terminal::setTtyMode(*tty, raw);
+        posix::setTtyMode(*tty, raw);
       }
-      terminal::stopRestore();
+      posix::stopRestore();
       for (int i = 0; i < 2; ++i) {
         termios after{};
         tcgetattr(fd[i], &after);
@@ -832,7 +836,7 @@ TEST(WithoutATerminal, OutputIsTheProgramsBytesAndKeysComeFromStandardInput) {
     c.write("\xa3");
     c.lineEnd();
     c.writeErrorOutput("err\r\n");
-    const LineRead line = c.readLine();
+    const LineRead line = c.readLine(kLineKept);
     int failures = 0;
     failures |= (line.status != LineRead::Status::Line || line.bytes != "12") << 0;
     failures |= (c.readKey() != PcKey{'x', 0}) << 1;
@@ -909,7 +913,7 @@ TEST(WithoutATerminal, AFailedWriteOrWaitIsReportedAndTheRunEndsWithAFailure) {
        []() -> int {
          close(STDOUT_FILENO);
          Console c(kProbe);
-         c.readLine();
+         c.readLine(kLineKept);
          c.writeErrorOutput("went on");
          return 0;
        },
@@ -1132,9 +1136,9 @@ TEST(WithoutATerminal, AClosedStandardInputGivesNoKey) {
 TEST(WithoutATerminal, LinesAndLastLineWithoutLineEnd) {
   const Captured run = runWithoutTerminal("first\nsecond", [] {
     Console c(Settings{});
-    const LineRead a = c.readLine();
-    const LineRead b = c.readLine();
-    const LineRead e = c.readLine();
+    const LineRead a = c.readLine(kLineKept);
+    const LineRead b = c.readLine(kLineKept);
+    const LineRead e = c.readLine(kLineKept);
     c.write(a.bytes + "|" + b.bytes + "|" +
             (e.status == LineRead::Status::EndOfInput ? "end" : "more"));
     return 0;
@@ -1142,35 +1146,51 @@ TEST(WithoutATerminal, LinesAndLastLineWithoutLineEnd) {
   EXPECT_EQ(run.out, "first|second|end");
 }
 
-// A redirected line keeps its first kLineBytesKept bytes, and says when
-// more followed; the rest of it is passed over by the next read, of a line
-// or of a key, so a key never comes from a cut line's rest.
-TEST(WithoutATerminal, LongLinesKeepTheirFirstBytesAndTheRestIsPassedOver) {
-  const std::string kept(kLineBytesKept, 'k');
+// Read whole, a redirected line keeps the first bytes its reader asks for and
+// says when more followed; read in pieces, a line of any length comes whole,
+// byte for byte. What a read leaves of a line is passed over by the next read
+// of a line or of a key, so a key never comes from a line's rest.
+TEST(WithoutATerminal, RedirectedLinesWholeOrInPieces) {
+  const std::string kept(kLineKept, 'k');
+  const std::string longLine = std::string(300000, ' ') + "12" + std::string(70000, '0');
   const std::string input = kept + "\r\n" +  // just fits, CR LF dropped
                             kept + "+\n" +   // one byte too many
                             kept + std::string(20000, 'x') + "\n" +
-                            "12\r\n" +  // the line after a long one
-                            "ab" + std::string(5000, 'y') + "\nz";
-  const Captured run = runWithoutTerminal(input, [&kept] {
+                            "12\r\n" +                              // the line after a long one
+                            longLine + "\r\n" +                     // in pieces, whole
+                            "ab" + std::string(5000, 'y') + "\n" +  // one piece taken
+                            "cd" + std::string(5000, 'y') + "\nz";  // one piece, then a key
+  const Captured run = runWithoutTerminal(input, [&kept, &longLine] {
     Console c(Settings{});
-    int failures = 0;
-    const LineRead fits = c.readLine();
-    failures |= (fits.bytes != kept || fits.truncated) << 0;
-    const LineRead over = c.readLine();
-    failures |= (over.bytes != kept || !over.truncated) << 1;
-    const LineRead longer = c.readLine();
-    failures |= (longer.bytes != kept || !longer.truncated) << 2;
-    const LineRead next = c.readLine();
-    failures |= (next.bytes != "12" || next.truncated) << 3;
-    const LineRead cut = c.readLine();
-    failures |= (cut.bytes.substr(0, 3) != "aby" || !cut.truncated) << 4;
-    failures |= (c.readKey() != PcKey{'z', 0}) << 5;
-    failures |= (c.readLine().status != LineRead::Status::EndOfInput) << 6;
-    return failures;
+    std::string failed;  // the names of the checks that failed, written out
+    const auto check = [&failed](bool ok, const char* name) {
+      failed += ok ? "" : std::string(name) + ";";
+    };
+    const LineRead fits = c.readLine(kLineKept);
+    check(fits.bytes == kept && !fits.truncated, "fits");
+    const LineRead over = c.readLine(kLineKept);
+    check(over.bytes == kept && over.truncated, "one over");
+    const LineRead longer = c.readLine(kLineKept);
+    check(longer.bytes == kept && longer.truncated, "longer");
+    const LineRead next = c.readLine(kLineKept);
+    check(next.bytes == "12" && !next.truncated, "the line after");
+    std::string pieces;
+    check(c.startLine(), "a long line begins");
+    for (std::string_view piece = c.linePiece(); !piece.empty(); piece = c.linePiece()) {
+      pieces += piece;
+    }
+    check(pieces == longLine, "the long line whole");
+    check(c.startLine() && c.linePiece().substr(0, 3) == "aby", "the line after it");
+    check(c.startLine() && c.linePiece().substr(0, 3) == "cdy", "its rest passed over");
+    check(c.readKey() == PcKey{'z', 0}, "a key after a line's rest");
+    check(c.readLine(kLineKept).status == LineRead::Status::EndOfInput, "the end, whole");
+    check(!c.startLine(), "the end, in pieces");
+    c.write(failed);
+    return 0;
   });
   ASSERT_TRUE(WIFEXITED(run.status));
   EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_EQ(run.out, "") << "the checks that failed";
 }
 
 }  // namespace

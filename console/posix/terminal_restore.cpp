@@ -6,7 +6,7 @@
 // anything (a write that hangs must still let Ctrl-C end the process). A
 // change is counted once it is recorded, a saved terminal once it is filled
 // in, held bytes once they are copied.
-#include "console/terminal/terminal_restore.hpp"
+#include "console/posix/terminal_restore.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,7 +22,7 @@
 
 #include "console/terminal/escapes.hpp"
 
-namespace console::terminal {
+namespace console::posix {
 
 namespace {
 
@@ -140,13 +140,13 @@ Failure retryOrFail(int fd, ssize_t n) {
 
 // The undo text of a change.
 std::string_view undoText(sig_atomic_t change) {
-  switch (static_cast<Change>(change)) {
-    case Change::Colours:
-      return kSgrDefault;
-    case Change::ScrollRegion:
-      return kScrollRegionReset;
-    case Change::CursorHidden:
-      return kCursorShow;
+  switch (static_cast<ScreenChange>(change)) {
+    case ScreenChange::Colours:
+      return terminal::kSgrDefault;
+    case ScreenChange::ScrollRegion:
+      return terminal::kScrollRegionReset;
+    case ScreenChange::CursorHidden:
+      return terminal::kCursorShow;
   }
   return {};
 }
@@ -452,7 +452,7 @@ void stopRestore() {
   }
 }
 
-void noteChange(Change change, bool inForce) {
+void noteChange(ScreenChange change, bool inForce) {
   const auto code = static_cast<sig_atomic_t>(change);
   sig_atomic_t at = 0;
   while (at < handlerState.changeCount && handlerState.changes[at] != code) {
@@ -649,4 +649,4 @@ void reportFailure(Failure failure) {
   writeQuietly(STDERR_FILENO, line.data(), line.size());
 }
 
-}  // namespace console::terminal
+}  // namespace console::posix

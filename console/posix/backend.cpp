@@ -1,7 +1,7 @@
-// The backend's I/O: the output streams and their held writes, the key
+// The POSIX platform's I/O: the output streams and their held writes, the key
 // source, its raw mode and the waits for keys, and the reads of redirected
-// standard input.
-#include "console/terminal/backend.hpp"
+// standard input; and this build's makePlatform.
+#include "console/posix/backend.hpp"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace console::terminal {
+namespace console::posix {
 
 namespace {
 
@@ -52,12 +52,12 @@ bool terminalHungUp(const Output& out, Failure failure) {
 
 }  // namespace
 
-TerminalType terminalTypeFromEnvironment() {
+terminal::TerminalType terminalTypeFromEnvironment() {
   // LC_CTYPE alone: LC_ALL would bring the locale's decimal comma to strtod.
   std::setlocale(LC_CTYPE, "");
   const char* term = std::getenv("TERM");
-  return terminalTypeFor(term ? std::optional<std::string_view>(term) : std::nullopt,
-                         nl_langinfo(CODESET));
+  return terminal::terminalTypeFor(term ? std::optional<std::string_view>(term) : std::nullopt,
+                                   nl_langinfo(CODESET));
 }
 
 Backend::Backend(const Settings& settings)
@@ -193,27 +193,12 @@ void Backend::writeFailed(const Output& out, Failure failure) {
   endAfter(failure);
 }
 
-namespace {
-// The window size of a terminal output; all zero when it is none or unknown.
-winsize windowSize(const Output& out) {
+WindowSize Backend::windowSize(const Output& out) const {
   winsize size{};
   if (!out.renders || ioctl(out.fd, TIOCGWINSZ, &size) != 0) {
-    return winsize{};
+    return WindowSize{};
   }
-  return size;
-}
-}  // namespace
-
-int Backend::windowRows() const {
-  return windowSize(screen_).ws_row;
-}
-
-int Backend::windowColumns() const {
-  return windowSize(screen_).ws_col;
-}
-
-int Backend::windowColumns(const Output& out) {
-  return windowSize(out).ws_col;
+  return WindowSize{.rows = size.ws_row, .columns = size.ws_col};
 }
 
 void Backend::makeKeysRaw() {
@@ -225,6 +210,9 @@ void Backend::makeKeysRaw() {
   termios mode = tty.original;
   mode.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
   mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
+  // The bytes written reach the terminal as they are: the console's line ends
+  // are CR LF already, which ONLCR would send as CR CR LF.
+  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
   switch (settings_.interrupt) {
@@ -331,4 +319,35 @@ bool Backend::waitForInput(int fd, int timeoutMs, KeyInput& result) {
   return true;
 }
 
-}  // namespace console::terminal
+long Backend::breakCount() const {
+  return posix::breakCount();
+}
+
+PlatformEvents Backend::takeEvents() {
+  const bool resumed = takeResumed();
+  const bool handedBack = takeHandedBack();
+  const bool resized = takeResized();
+  return PlatformEvents{.resumed = resumed, .handedBack = handedBack, .resized = resized};
+}
+
+void Backend::noteChange(ScreenChange change, bool inForce) {
+  posix::noteChange(change, inForce);
+}
+
+void Backend::noteMidRow(bool midRow) {
+  posix::noteMidRow(midRow);
+}
+
+}  // namespace console::posix
+
+namespace console {
+
+std::unique_ptr<Platform> makePlatform(const Settings& settings) {
+  return std::make_unique<posix::Backend>(settings);
+}
+
+TerminalCharset platformCharset() {
+  return posix::terminalTypeFromEnvironment().charset;
+}
+
+}  // namespace console

@@ -24,10 +24,9 @@
 #include <cstddef>
 #include <string_view>
 
-namespace console::terminal {
+#include "console/platform.hpp"
 
-// A terminal change that is undone when the process ends.
-enum class Change { Colours, ScrollRegion, CursorHidden };
+namespace console::posix {
 
 // The modes of one terminal: as found at the start, and as the console set them.
 struct SavedTty {
@@ -75,7 +74,7 @@ void restoreNow(bool final);
 // ---- what the console records and asks
 
 // Records that a change is in force (undone at the end) or no longer is.
-void noteChange(Change change, bool inForce);
+void noteChange(ScreenChange change, bool inForce);
 // Records whether the screen's cursor stands after text in its row (on a
 // rendered screen), so that the restore ends the row and the shell's prompt
 // starts a row of its own.
@@ -140,4 +139,4 @@ bool closedPipeEndsProcess();
 // output, where that still works (a failing error output is left alone).
 void reportFailure(Failure failure);
 
-}  // namespace console::terminal
+}  // namespace console::posix
