@@ -98,6 +98,16 @@ async function screenOf(page) {
   });
 }
 
+// The looks that show: a blank cell's foreground colour draws nothing (and
+// emulators differ in what an erase leaves there), so only its background
+// and attributes count.
+function visibleLooks({ rows, looks }) {
+  return looks.map((row, y) => {
+    const text = Array.from(rows[y]);
+    return row.map((look, x) => (x >= text.length || text[x] === " " ? look.replace(/^-?\d+\//, "*/") : look));
+  });
+}
+
 for (const c of readCases()) {
   test(`${c.program}: ${c.name}`, async () => {
     const expected = native.find((n) => n.program === c.program && n.name === c.name);
@@ -139,6 +149,6 @@ for (const c of readCases()) {
     assert.equal(status, expected.status);
     assert.equal(shown, `${c.program} ended with exit status ${expected.status}`);
     assert.deepEqual(screen.rows, expected.rows);
-    assert.deepEqual(screen.looks, expected.looks);
+    assert.deepEqual(visibleLooks(screen), visibleLooks(expected));
   });
 }
