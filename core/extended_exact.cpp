@@ -261,18 +261,78 @@ ExtendedDecimal toSingle(const Extended& x) {
   return {Outcome::Single, value};
 }
 
-}  // namespace
+// digits * 10^exponent10 divided out, where the digits have neither leading
+// nor trailing zeros and the value lies well inside the extended range.
+Quotient quotientOf(std::string_view digits, long exponent10) {
+  Limbs P;
+  for (const char c : digits) {
+    mulAdd(P, 10, static_cast<std::uint32_t>(c - '0'));
+  }
+  Limbs Q{1};
+  if (exponent10 >= 0) {
+    mulPow5(P, exponent10);
+  } else {
+    mulPow5(Q, -exponent10);
+  }
+  return divide(std::move(P), std::move(Q), exponent10);
+}
 
-ExtendedDecimal decimalThroughExtendedExact(std::string_view digits, long exponent10) {
+// Removes the leading zeros of the digits and moves their trailing zeros into
+// the exponent; false when that exponent would pass the largest long.
+bool normalise(std::string_view& digits, long& exponent10) {
   while (!digits.empty() && digits.front() == '0') {
     digits.remove_prefix(1);
   }
   while (!digits.empty() && digits.back() == '0') {
     digits.remove_suffix(1);
     if (exponent10 == std::numeric_limits<long>::max()) {
-      return {Outcome::BeyondExtended, 0.0f};
+      return false;
     }
     ++exponent10;
+  }
+  return true;
+}
+
+}  // namespace
+
+DecimalSingle decimalToSingle(std::string_view digits, long exponent10, SingleRounding rounding) {
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  const float beyond = rounding == SingleRounding::NearestEven ? kInfinity : kLargest;
+  if (!normalise(digits, exponent10)) {
+    return {beyond, 1000, false};
+  }
+  if (digits.empty()) {
+    return {};
+  }
+  // In [10^(e+L-1), 10^(e+L)): 10^39 > 2^128 and 10^-46 < 2^-150.
+  const long length = static_cast<long>(std::min<std::size_t>(digits.size(), 1'000'000'000));
+  if (exponent10 > 40 || exponent10 + length - 1 >= 39) {
+    return {beyond, 1000, false};
+  }
+  if (exponent10 < -46 - length || exponent10 + length <= -46) {
+    return {0.0f, -1000, false};
+  }
+  const Quotient q = quotientOf(digits, exponent10);
+  const long top = widthOf(q) - 1 + q.exponent2;
+  if (top >= 128) {
+    return {beyond, top, false};
+  }
+  const long quantum = std::max(top - (kSingleDigits - 1), kSingleMinQuantum);
+  const long drop = quantum - q.exponent2;  // at least 43: q has 67 or 68 bits
+  std::uint64_t r = bitsFrom(q, drop);
+  const bool half = bitAt(q, drop - 1);
+  const bool rest = anyBelow(q, drop - 1) || q.sticky;
+  if (rounding == SingleRounding::NearestEven && half && (rest || (r & 1) != 0)) {
+    ++r;
+  }
+  // r <= 2^24; r * 2^quantum is exact, or 2^128 and so infinity, as rounding up gives.
+  return {std::ldexp(static_cast<float>(r), static_cast<int>(quantum)), top, false};
+}
+
+ExtendedDecimal decimalThroughExtendedExact(std::string_view digits, long exponent10) {
+  if (!normalise(digits, exponent10)) {
+    return {Outcome::BeyondExtended, 0.0f};
   }
   if (digits.empty()) {
     return {Outcome::Single, 0.0f};
@@ -294,17 +354,7 @@ ExtendedDecimal decimalThroughExtendedExact(std::string_view digits, long expone
   if (exponent10 + length <= -4951) {
     return {Outcome::Single, 0.0f};
   }
-  Limbs P;
-  for (const char c : digits) {
-    mulAdd(P, 10, static_cast<std::uint32_t>(c - '0'));
-  }
-  Limbs Q{1};
-  if (exponent10 >= 0) {
-    mulPow5(P, exponent10);
-  } else {
-    mulPow5(Q, -exponent10);
-  }
-  const Quotient q = divide(std::move(P), std::move(Q), exponent10);
+  const Quotient q = quotientOf(digits, exponent10);
   // The extended rounding: 64 bits below the top one, or the subnormals' quantum.
   const long top = widthOf(q) - 1 + q.exponent2;
   const long quantum = std::max(top - (kExtendedDigits - 1), kExtendedMinQuantum);

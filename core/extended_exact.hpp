@@ -19,4 +19,21 @@ namespace core {
 // to the nearest binary32 value; the same outcome as decimalThroughExtended.
 ExtendedDecimal decimalThroughExtendedExact(std::string_view digits, long exponent10);
 
+// How decimalToSingle rounds.
+enum class SingleRounding { NearestEven, TowardZero };
+
+// A decimal rounded once, straight to binary32, and where it lies.
+struct DecimalSingle {
+  float value = 0.0f;  // rounded as asked; beyond the range infinity (nearest) or FLT_MAX
+  // floor(log2) of the exact decimal, +-1000 beyond every binary32 edge
+  // (from 10^39 up, below 10^-46); meaningless for zero.
+  long floorLog2 = 0;
+  bool zero = true;  // the decimal is zero
+};
+
+// The magnitude digits * 10^exponent10 rounded to binary32 in one step, as a
+// correctly rounding strtof does in the rounding mode: for a platform
+// whose floating point has no rounding modes to set.
+DecimalSingle decimalToSingle(std::string_view digits, long exponent10, SingleRounding rounding);
+
 }  // namespace core

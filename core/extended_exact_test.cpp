@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfenv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -89,6 +91,80 @@ TEST(ExtendedExact, FormsTheTableOfDecimals) {
     EXPECT_TRUE(same(c.expected, decimalThroughExtendedExact(c.digits, c.exponent10)));
   }
 }
+
+// The one-step rounding against the C library's strtof in both rounding
+// modes, where its floating point has them (glibc rounds correctly in each),
+// and its floor(log2) against the binary64 conversion toward zero at the
+// powers of two a reader compares with.
+#if defined(FE_TOWARDZERO) && !defined(__EMSCRIPTEN__)
+// strtof or strtod of `text` in the rounding mode `mode`.
+template <class Convert>
+auto inMode(int mode, Convert convert) {
+  const int saved = std::fegetround();
+  std::fesetround(mode);
+  const auto value = convert();
+  std::fesetround(saved);
+  return value;
+}
+
+TEST(DecimalToSingle, RoundsAsStrtofInBothModes) {
+  std::mt19937_64 random(3);
+  int checked = 0;
+  for (int n = 0; n < 100000; ++n) {
+    const int length = 1 + static_cast<int>(random() % 30);
+    std::string digits;
+    for (int i = 0; i < length; ++i) {
+      digits += static_cast<char>('0' + random() % 10);
+    }
+    const long exponent = static_cast<long>(random() % 110) - 75 - length / 2;
+    const std::string text = digits + "e" + std::to_string(exponent);
+    SCOPED_TRACE(text);
+    const DecimalSingle nearest = decimalToSingle(digits, exponent, SingleRounding::NearestEven);
+    const DecimalSingle towardZero = decimalToSingle(digits, exponent, SingleRounding::TowardZero);
+    const float byNearest =
+        inMode(FE_TONEAREST, [&] { return std::strtof(text.c_str(), nullptr); });
+    const float byTowardZero =
+        inMode(FE_TOWARDZERO, [&] { return std::strtof(text.c_str(), nullptr); });
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(nearest.value), std::bit_cast<std::uint32_t>(byNearest));
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(towardZero.value),
+              std::bit_cast<std::uint32_t>(byTowardZero));
+    const double cut = inMode(FE_TOWARDZERO, [&] { return std::strtod(text.c_str(), nullptr); });
+    if (cut != 0.0) {
+      for (const int k : {-150, -149, 0, 127, 128}) {
+        ASSERT_EQ(nearest.floorLog2 >= k, cut >= std::ldexp(1.0, k)) << k;
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 90000);
+}
+
+TEST(DecimalToSingle, RoundsTheHalfwayAndEdgeTable) {
+  const struct {
+    const char* digits;
+    long exponent10;
+    float nearest;
+    float towardZero;
+  } cases[] = {
+      {"16777217", 0, 16777216.0f, 16777216.0f},
+      {"16777219", 0, 16777220.0f, 16777218.0f},
+      // Within half an extended unit of the halfway point: one step, so up.
+      {"1677721700000000000001", -14, 16777218.0f, 16777216.0f},
+      {"340282356779733661637539395458142568448", 0, INFINITY, 0x1.fffffep127f},
+      {"1", 39, INFINITY, 0x1.fffffep127f},
+      {"70064923216240853546186479164495806565", -83, 0x1p-149f, 0.0f},
+      {"1", -46, 0.0f, 0.0f},
+      {"0", 5, 0.0f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.digits) + "e" + std::to_string(c.exponent10));
+    EXPECT_EQ(decimalToSingle(c.digits, c.exponent10, SingleRounding::NearestEven).value,
+              c.nearest);
+    EXPECT_EQ(decimalToSingle(c.digits, c.exponent10, SingleRounding::TowardZero).value,
+              c.towardZero);
+  }
+}
+#endif
 
 #ifdef FACTOR_MPFR_ORACLE
 

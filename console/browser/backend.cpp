@@ -45,41 +45,52 @@ PageState state;
 
 }  // namespace
 
+// The page's side of each call is in web/page.js; clang-format leaves these
+// JavaScript bodies alone, as it would break their operators.
+// clang-format off
+
 // Hands bytes to the page's terminal as they are (UTF-8 and escape sequences).
-EM_JS(void, factor_page_write, (const char* bytes, int length),
-      { Module.factorPage.write(HEAPU8.slice(bytes, bytes + length)); });
+EM_JS(void, factor_page_write, (const char* bytes, int length), {
+  Module.factorPage.write(HEAPU8.slice(bytes, bytes + length));
+});
 
 // Tells the page how the interrupt key acts: 0 ends the process, 1 counts
 // Ctrl-Break, 2 is an ordinary key.
-EM_JS(void, factor_page_interrupt_mode, (int mode),
-      { Module.factorPage.interruptMode(Module, mode); });
+EM_JS(void, factor_page_interrupt_mode, (int mode), {
+  Module.factorPage.interruptMode(Module, mode);
+});
 
 // Waits until the page has key bytes and copies up to `capacity` of them:
 // their count, 0 when `timeoutMs` ran out (-1: no limit), -1 when a signal
 // came meanwhile. The program is suspended while it waits.
 EM_JS(int, factor_page_read_keys, (char* buffer, int capacity, int timeoutMs), {
   return Asyncify.handleSleep(function(wakeUp) {
-    Module.factorPage.waitForKeys(
-        timeoutMs, function(result) {
-          if (typeof result == = "number") {
-            wakeUp(result);
-            return;
-          }
-          const n = Math.min(result.length, capacity);
-          HEAPU8.set(result.subarray(0, n), buffer);
-          Module.factorPage.unread(result.subarray(n));
-          wakeUp(n);
-        });
+    Module.factorPage.waitForKeys(timeoutMs, function(result) {
+      if (typeof result == "number") {
+        wakeUp(result);
+        return;
+      }
+      var n = Math.min(result.length, capacity);
+      HEAPU8.set(result.subarray(0, n), buffer);
+      Module.factorPage.unread(result.subarray(n));
+      wakeUp(n);
+    });
   });
 });
 
 // Tells the page the run ended with `status`; it takes no more keys and
 // drops the instance.
-EM_JS(void, factor_page_ended, (int status), { Module.factorPage.ended(status); });
+EM_JS(void, factor_page_ended, (int status), {
+  Module.factorPage.ended(status);
+});
 
 // Suspends the program for good, after its end: nothing unwinds through the
 // page, and the instance is dropped as it stands.
-EM_JS(void, factor_page_halt, (), { return Asyncify.handleSleep(function(wakeUp){}); });
+EM_JS(void, factor_page_halt, (), {
+  return Asyncify.handleSleep(function(wakeUp) {});
+});
+
+// clang-format on
 
 namespace {
 
