@@ -13,7 +13,7 @@
 #include <string>
 #include <type_traits>
 
-#include "core/core_test_support.hpp"
+#include "core/testing/core_runs.hpp"
 
 namespace core {
 namespace {

@@ -22,6 +22,9 @@ constexpr auto kUsageOptions = console::cp866(
     "  --help     показать эту справку и завершить работу\n"
     "  --version  показать название и версию программы и завершить работу\n"
     "Подробнее: man ");
+// A page that is not installed yet is read from the source tree, where the
+// programs are built and started from.
+constexpr auto kUsageSourcePage = console::cp866("До установки, в каталоге исходников: man -l ");
 constexpr auto kRefusedWord = console::cp866(": неизвестный аргумент \"");
 constexpr auto kRefusedHelp = console::cp866("\"; справка: ");
 
@@ -77,7 +80,17 @@ std::string usageText(const ProgramText& program) {
   text += kUsageOptions;
   text += program.name;
   text += '\n';
+  text += kUsageSourcePage;
+  text += manualPagePath(program);
+  text += '\n';
   return text;
+}
+
+std::string manualPagePath(const ProgramText& program) {
+  std::string path("man/");
+  path += program.name;
+  path += ".1";
+  return path;
 }
 
 std::string versionText(const ProgramText& program) {
@@ -90,9 +103,18 @@ std::string refusalText(const ProgramText& program, std::string_view argument,
                         const console::TerminalCharset& charset) {
   std::string text(program.name);
   text += inCharset(kRefusedWord, charset);
-  for (char c : argument) {
-    const auto byte = static_cast<unsigned char>(c);
-    text += byte < 0x20 || byte == 0x7F ? console::TerminalCharset::kReplacement : c;
+  for (std::size_t k = 0; k < argument.size(); ++k) {
+    const auto byte = static_cast<unsigned char>(argument[k]);
+    // A C1 control is U+0080..U+009F in UTF-8 (C2 80..C2 9F): both bytes go.
+    const bool utf8C1 = charset.isUtf8() && byte == 0xC2 && k + 1 < argument.size() &&
+                        static_cast<unsigned char>(argument[k + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(argument[k + 1]) <= 0x9F;
+    if (byte < 0x20 || byte == 0x7F || utf8C1 || charset.isC1Control(byte)) {
+      text += console::TerminalCharset::kReplacement;
+      k += utf8C1 ? 1 : 0;
+    } else {
+      text += argument[k];
+    }
   }
   text += inCharset(kRefusedHelp, charset);
   text += program.name;

@@ -18,7 +18,7 @@ std::string numberText(float value) {
 }
 
 void PrintItems::textItem(std::string_view cp866) {
-  if (screen_.cursorColumn() + static_cast<int>(cp866.size()) > kColumns) {
+  if (screen_.cursorColumn() + static_cast<int>(cp866.size()) > console::TextScreen::kColumns) {
     lineEnd();
   }
   screen_.write(cp866);
@@ -31,7 +31,7 @@ void PrintItems::numberItem(float value) {
 void PrintItems::zoneStep() {
   const int column = screen_.cursorColumn();
   const int blanks = kZoneWidth - column % kZoneWidth;
-  if (column + blanks + kZoneWidth >= kColumns) {
+  if (column + blanks + kZoneWidth >= console::TextScreen::kColumns) {
     lineEnd();
   } else {
     screen_.write(std::string(static_cast<std::size_t>(blanks), ' '));
