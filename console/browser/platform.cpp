@@ -10,6 +10,8 @@
 // bytes that put a terminal back, tells the page the status and leaves the
 // instance suspended for good: no exit unwinds through the page. A page has
 // no redirected streams, no job control and no window of another size.
+#include "console/platform.hpp"
+
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
 
@@ -18,7 +20,6 @@
 #include <string>
 #include <string_view>
 
-#include "console/platform.hpp"
 #include "console/terminal/escapes.hpp"
 
 namespace {
