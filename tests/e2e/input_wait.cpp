@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
+#include <utility>
 
 namespace e2e::detail {
 namespace {
@@ -37,6 +38,10 @@ struct CallForms {
   // Whether poll's limit is a count of milliseconds (negative: none); else it
   // is a pointer to a struct timespec (null: none), as with ppoll().
   bool limitInMilliseconds = true;
+  // Whether that struct timespec is the 64-bit one (two 64-bit numbers)
+  // rather than this program's own: under an emulator of a 32-bit system it
+  // is the host's, which the emulator passes on.
+  bool limitIn64Bits = false;
 };
 
 // What was learnt of CallForms, or why nothing could be.
@@ -124,9 +129,29 @@ bool readMemory(pid_t pid, std::uint64_t address, void* out, std::size_t size) {
     }
     return false;
   }
-  const ssize_t n = pread(fd, out, size, static_cast<off_t>(address));
+  // A 64-bit offset even where off_t has 32 bits (i386, armhf, under an
+  // emulator the emulator's own addresses): a cut offset reads elsewhere.
+  const ssize_t n = pread64(fd, out, size, static_cast<off64_t>(address));
   close(fd);
   return n == static_cast<ssize_t>(size);
+}
+
+// The seconds and nanoseconds of the struct timespec at `address` of `pid`,
+// in this program's layout or the 64-bit one; nullopt when it cannot be read.
+std::optional<std::pair<std::int64_t, std::int64_t>> readLimit(pid_t pid, std::uint64_t address,
+                                                               bool in64Bits) {
+  if (in64Bits) {
+    std::int64_t limit[2] = {};
+    if (!readMemory(pid, address, limit, sizeof limit)) {
+      return std::nullopt;
+    }
+    return std::pair{limit[0], limit[1]};
+  }
+  timespec limit{};
+  if (!readMemory(pid, address, &limit, sizeof limit)) {
+    return std::nullopt;
+  }
+  return std::pair<std::int64_t, std::int64_t>{limit.tv_sec, limit.tv_nsec};
 }
 
 // Whether descriptor `fd` of `pid` is the terminal `device`.
@@ -205,16 +230,17 @@ Learnt learn() {
                  readMemory(poller, c.args[0], &fd, sizeof fd) && fd.fd == empty;
         };
         const auto call = awaitCall(poller, asksThePipe);
-        timespec limit{};
+        const std::pair<std::int64_t, std::int64_t> asked{kLearningLimitMs / 1000,
+                                                          kLearningLimitMs % 1000 * 1'000'000L};
         if (!call) {
           learnt = {std::nullopt, "a child blocked in poll() is not shown with its list"};
         } else if (call->args[2] == kLearningLimitMs) {
           learnt.forms->poll = call->number;
-        } else if (readMemory(poller, call->args[2], &limit, sizeof limit) &&
-                   limit.tv_sec == kLearningLimitMs / 1000 &&
-                   limit.tv_nsec == kLearningLimitMs % 1000 * 1'000'000L) {
+        } else if (readLimit(poller, call->args[2], false) == asked ||
+                   readLimit(poller, call->args[2], true) == asked) {
           learnt.forms->poll = call->number;
           learnt.forms->limitInMilliseconds = false;
+          learnt.forms->limitIn64Bits = readLimit(poller, call->args[2], false) != asked;
         } else {
           learnt = {std::nullopt, "the time limit of a child's poll() is in no known form"};
         }
@@ -246,12 +272,12 @@ std::optional<milliseconds> limitOf(pid_t pid, const CallForms& forms, std::uint
   }
   // Longer limits, and one that cannot be read, count as this one, which
   // never passes within a test yet leaves room to add it to a time.
-  constexpr std::time_t kLongest = 1'000'000'000;  // seconds
-  timespec limit{};
-  if (!readMemory(pid, arg, &limit, sizeof limit) || limit.tv_sec < 0 || limit.tv_sec >= kLongest) {
-    return milliseconds{std::int64_t{kLongest} * 1000};
+  constexpr std::int64_t kLongest = 1'000'000'000;  // seconds
+  const auto limit = readLimit(pid, arg, forms.limitIn64Bits);
+  if (!limit || limit->first < 0 || limit->first >= kLongest) {
+    return milliseconds{kLongest * 1000};
   }
-  return milliseconds{std::int64_t{limit.tv_sec} * 1000 + (limit.tv_nsec + 999'999) / 1'000'000};
+  return milliseconds{limit->first * 1000 + (limit->second + 999'999) / 1'000'000};
 }
 
 }  // namespace
