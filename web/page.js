@@ -17,8 +17,10 @@
     0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 22, 1, 20, 0, 253, 12,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11,
   ]);
+  // "?simd=no" asks for the module without SIMD128 where both would run.
   const simdBuilt = document.documentElement.dataset.simd === "yes";
-  const simd = simdBuilt && WebAssembly.validate(simdProbe);
+  const simdWanted = new URLSearchParams(window.location.search).get("simd") !== "no";
+  const simd = simdBuilt && simdWanted && WebAssembly.validate(simdProbe);
   const moduleName = program + (simd ? "-simd" : "");
 
   // The interrupt key's settings, as the program chose them at its start.
@@ -193,7 +195,7 @@
       window.factorRun.status = status;
     });
     current = { terminal, io };
-    window.factorRun = { terminal, status: null, started: performance.now() };
+    window.factorRun = { terminal, status: null, module: moduleName };
     terminal.onData((text) => io.type(text));
     terminal.open(holder);
     fitFont(terminal);
