@@ -21,7 +21,9 @@
   const simdBuilt = document.documentElement.dataset.simd === "yes";
   const simdWanted = new URLSearchParams(window.location.search).get("simd") !== "no";
   const simd = simdBuilt && simdWanted && WebAssembly.validate(simdProbe);
-  const moduleName = program + (simd ? "-simd" : "");
+  // The SIMD build's files stand in simd/ under the same names; the module's
+  // script finds its .wasm beside itself.
+  const moduleName = (simd ? "simd/" : "") + program;
 
   // The interrupt key's settings, as the program chose them at its start.
   const EndsProcess = 0;
@@ -110,6 +112,7 @@
     // runs while it waits without a limit.
     waitForKeys(timeoutMs, done) {
       if (this.finished) return;
+      if (window.factorRun.readyAt === null) window.factorRun.readyAt = performance.now();
       this.waiter = done;
       if (this.queue.length > 0) {
         this.wake(null);
@@ -128,8 +131,10 @@
       if (bytes.length > 0) this.queue.unshift(...bytes);
     }
 
-    // The program's output, bytes as a terminal gets them.
+    // The program's output, bytes as a terminal gets them; the time of each
+    // write is kept for the pages' figures.
     write(bytes) {
+      window.factorRun.writes.push({ at: performance.now(), bytes: bytes.length });
       this.terminal.write(bytes);
     }
 
@@ -195,7 +200,7 @@
       window.factorRun.status = status;
     });
     current = { terminal, io };
-    window.factorRun = { terminal, status: null, module: moduleName };
+    window.factorRun = { terminal, status: null, module: moduleName, readyAt: null, writes: [] };
     terminal.onData((text) => io.type(text));
     terminal.open(holder);
     fitFont(terminal);
@@ -203,7 +208,6 @@
     factory.then((make) =>
       make({
         factorPage: io,
-        locateFile: (path) => path,
         print: () => {},
         printErr: (text) => console.warn(text),
       })

@@ -112,7 +112,7 @@ function visibleLooks({ rows, looks }) {
 // it), and the searches also on the module without SIMD128, which browsers
 // without it load.
 const simdSite = readFileSync(join(site, "factor1.html"), "utf8").includes('data-simd="yes"');
-const runs = readCases().map((c) => ({ ...c, query: "", module: c.program + (simdSite ? "-simd" : "") }));
+const runs = readCases().map((c) => ({ ...c, query: "", module: (simdSite ? "simd/" : "") + c.program }));
 for (const c of readCases()) {
   if (simdSite && /^9/.test(c.name)) runs.push({ ...c, query: "?simd=no", module: c.program });
 }
@@ -130,6 +130,10 @@ for (const c of runs) {
       return route.abort();
     });
     const page = await context.newPage();
+    const modules = [];
+    page.on("request", (request) => {
+      if (request.url().endsWith(".wasm")) modules.push(request.url().slice(origin.length + 1));
+    });
     const errors = [];
     page.on("pageerror", (error) => errors.push(error.message));
     await page.goto(`${origin}/${c.program}.html${c.query}`);
@@ -155,6 +159,7 @@ for (const c of runs) {
     const screen = await screenOf(page);
     await context.close();
     assert.deepEqual(errors, []);
+    assert.deepEqual(modules, [`${c.module}.wasm`]);
     assert.deepEqual(outside, []);
     assert.equal(status, expected.status);
     assert.equal(shown, `${c.program} ended with exit status ${expected.status}`);
