@@ -17,9 +17,13 @@
     0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 22, 1, 20, 0, 253, 12,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11,
   ]);
+  // "?simd=no" asks for the module without SIMD128 where both would run.
   const simdBuilt = document.documentElement.dataset.simd === "yes";
-  const simd = simdBuilt && WebAssembly.validate(simdProbe);
-  const moduleName = program + (simd ? "-simd" : "");
+  const simdWanted = new URLSearchParams(window.location.search).get("simd") !== "no";
+  const simd = simdBuilt && simdWanted && WebAssembly.validate(simdProbe);
+  // The SIMD build's files stand in simd/ under the same names; the module's
+  // script finds its .wasm beside itself.
+  const moduleName = (simd ? "simd/" : "") + program;
 
   // The interrupt key's settings, as the program chose them at its start.
   const EndsProcess = 0;
@@ -108,6 +112,7 @@
     // runs while it waits without a limit.
     waitForKeys(timeoutMs, done) {
       if (this.finished) return;
+      if (window.factorRun.readyAt === null) window.factorRun.readyAt = performance.now();
       this.waiter = done;
       if (this.queue.length > 0) {
         this.wake(null);
@@ -126,8 +131,10 @@
       if (bytes.length > 0) this.queue.unshift(...bytes);
     }
 
-    // The program's output, bytes as a terminal gets them.
+    // The program's output, bytes as a terminal gets them; the time of each
+    // write is kept for the pages' figures.
     write(bytes) {
+      window.factorRun.writes.push({ at: performance.now(), bytes: bytes.length });
       this.terminal.write(bytes);
     }
 
@@ -193,7 +200,7 @@
       window.factorRun.status = status;
     });
     current = { terminal, io };
-    window.factorRun = { terminal, status: null, started: performance.now() };
+    window.factorRun = { terminal, status: null, module: moduleName, readyAt: null, writes: [] };
     terminal.onData((text) => io.type(text));
     terminal.open(holder);
     fitFont(terminal);
@@ -201,7 +208,6 @@
     factory.then((make) =>
       make({
         factorPage: io,
-        locateFile: (path) => path,
         print: () => {},
         printErr: (text) => console.warn(text),
       })

@@ -3,6 +3,8 @@
 # the tests that run under node, no benchmarks, no end-to-end terminal tests,
 # and the readers' extended-precision conversion of the project's own.
 set(FACTOR_BENCHMARKS OFF CACHE BOOL "" FORCE)
+# With FACTOR_WEB_SIMD the fill's SIMD128 path is compiled in (core/fill_path_wasm.cpp).
+option(FACTOR_WEB_SIMD "Compile the fill's WebAssembly SIMD128 path in" OFF)
 set(FACTOR_OWN_EXTENDED_DECIMAL ON CACHE BOOL "" FORCE)
 
 # What the WebAssembly standard library lacks, added in one place.

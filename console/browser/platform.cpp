@@ -83,14 +83,20 @@ namespace {
 
 class PagePlatform;
 
+// The page's terminal: UTF-8 with escape sequences, as an xterm-256color
+// terminal in a UTF-8 locale is. Made directly, not from the names, so no
+// code page conversion (iconv's tables) comes into the module.
+terminal::TerminalType pageTerminal() {
+  return terminal::TerminalType{.charset = TerminalCharset(), .plain = false};
+}
+
 // The one platform of the run, for the page's signals.
 PagePlatform* running = nullptr;
 
 class PagePlatform final : public Platform {
  public:
   explicit PagePlatform(const Settings& settings)
-      : breakMode_(settings.interrupt == InterruptKey::Break),
-        type_(terminal::terminalTypeFor("xterm-256color", "UTF-8")) {
+      : breakMode_(settings.interrupt == InterruptKey::Break), type_(pageTerminal()) {
     running = this;
     switch (settings.interrupt) {
       case InterruptKey::EndsProcess:
@@ -251,7 +257,7 @@ std::unique_ptr<Platform> makePlatform(const Settings& settings) {
 }
 
 TerminalCharset platformCharset() {
-  return terminal::terminalTypeFor("xterm-256color", "UTF-8").charset;
+  return pageTerminal().charset;
 }
 
 }  // namespace console

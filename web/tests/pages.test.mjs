@@ -108,8 +108,17 @@ function visibleLooks({ rows, looks }) {
   });
 }
 
+// Every case on the module the browser picks (SIMD128, where the site has
+// it), and the searches also on the module without SIMD128, which browsers
+// without it load.
+const simdSite = readFileSync(join(site, "factor1.html"), "utf8").includes('data-simd="yes"');
+const runs = readCases().map((c) => ({ ...c, query: "", module: (simdSite ? "simd/" : "") + c.program }));
 for (const c of readCases()) {
-  test(`${c.program}: ${c.name}`, async () => {
+  if (simdSite && /^9/.test(c.name)) runs.push({ ...c, query: "?simd=no", module: c.program });
+}
+
+for (const c of runs) {
+  test(`${c.module}: ${c.name}`, async () => {
     const expected = native.find((n) => n.program === c.program && n.name === c.name);
     assert.ok(expected, "the native run of this case is missing");
     const context = await browser.newContext();
@@ -121,10 +130,15 @@ for (const c of readCases()) {
       return route.abort();
     });
     const page = await context.newPage();
+    const modules = [];
+    page.on("request", (request) => {
+      if (request.url().endsWith(".wasm")) modules.push(request.url().slice(origin.length + 1));
+    });
     const errors = [];
     page.on("pageerror", (error) => errors.push(error.message));
-    await page.goto(`${origin}/${c.program}.html`);
+    await page.goto(`${origin}/${c.program}.html${c.query}`);
     await page.waitForFunction(() => window.factorRun && window.factorRun.terminal);
+    assert.equal(await page.evaluate(() => window.factorRun.module), c.module);
     for (const step of c.steps) {
       const text = unescape(step.slice(2));
       if (step.startsWith("w:")) {
@@ -145,6 +159,7 @@ for (const c of readCases()) {
     const screen = await screenOf(page);
     await context.close();
     assert.deepEqual(errors, []);
+    assert.deepEqual(modules, [`${c.module}.wasm`]);
     assert.deepEqual(outside, []);
     assert.equal(status, expected.status);
     assert.equal(shown, `${c.program} ended with exit status ${expected.status}`);
