@@ -23,7 +23,10 @@
 // - the undo of what the facade changed on the terminal (colours, scrolling
 //   region, hidden cursor) and the end of a row left open, at every way out.
 // Which platform a build has is the build's choice: it links exactly one
-// platform's definitions of makePlatform and platformCharset.
+// platform's definitions of makePlatform and platformCharset (CMake's
+// console_platform_sources). The smallest platform is the tests' recording
+// one (testing/recording_platform.hpp); facade_test.cpp shows what the
+// facade makes of a platform's answers.
 #pragma once
 
 #include <cstddef>

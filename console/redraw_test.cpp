@@ -1,59 +1,28 @@
 // The redraw after a resume or a new window size, on a platform that records
-// what it is given: which screens are drawn anew, which get the line being
-// read again, and the scrolling region a window's height asks for.
+// what it is given (testing/recording_platform.hpp): which screens are drawn
+// anew, which get the line being read again, and the scrolling region a
+// window's height asks for.
 #include "console/redraw.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "console/testing/recording_platform.hpp"
+
 namespace console {
 namespace {
 
-// A platform whose screen is a recorded stream: what the redraw writes and
-// notes is kept; the input side is never asked for by the redraw.
-class RecordingPlatform final : public Platform {
- public:
-  terminal::TerminalType type;  // UTF-8, escape sequences taken
-  bool rendered = true;
-  WindowSize window{.rows = 25, .columns = 80};
-  std::string written;
-  std::vector<std::pair<ScreenChange, bool>> changes;
+using testing::RecordingPlatform;
 
-  Output screen() const override { return Output{.fd = 1, .renders = rendered}; }
-  Output standardOutput() const override { return screen(); }
-  Output errorOutput() const override { return Output{.fd = 2, .renders = false}; }
-  Output keyTerminal() const override { return screen(); }
-  void write(const Output& out, std::string_view bytes, Written) override {
-    EXPECT_EQ(out.fd, 1) << "the redraw writes to the screen only";
-    written += bytes;
-  }
-  void show() override {}
-  [[noreturn]] void end(int) override { std::abort(); }
-
-  const terminal::TerminalType& terminalType() const override { return type; }
-  WindowSize windowSize(const Output&) const override { return window; }
-  const TerminalKeys& terminalKeys() const override { return keys_; }
-
-  bool keysFromTerminal() const override { return false; }
-  KeyInput readKeyBytes(std::string&, int) override { return KeyInput::Ended; }
-  bool linesFromTerminal() const override { return false; }
-  std::optional<std::size_t> readStandardInput(char*, std::size_t) override { return 0; }
-  KeyInput waitForStandardInput(int) override { return KeyInput::Ended; }
-
-  long breakCount() const override { return 0; }
-  PlatformEvents takeEvents() override { return {}; }
-  void noteChange(ScreenChange change, bool inForce) override {
-    changes.emplace_back(change, inForce);
-  }
-  void noteMidRow(bool) override {}
-
- private:
-  TerminalKeys keys_;
-};
+// What the redraw wrote to the screen, and nowhere else.
+std::string screenBytes(RecordingPlatform& platform) {
+  EXPECT_EQ(platform.written.size(), platform.written.count(RecordingPlatform::kScreenFd))
+      << "the redraw writes to the screen only";
+  return platform.written[RecordingPlatform::kScreenFd];
+}
 
 constexpr PlatformEvents kResumed{.resumed = true};
 constexpr PlatformEvents kHandedBack{.resumed = true, .handedBack = true};
@@ -91,12 +60,12 @@ TEST(Redraw, NothingWithoutAnEventOrARenderedScreen) {
   };
   for (const Case& c : cases) {
     RecordingPlatform platform;
-    platform.rendered = c.rendered;
+    platform.screenRenders = c.rendered;
     platform.type.plain = c.plain;
     ShownScreen shown = screenReadingALongLine();
     shown.cleared = true;
     redraw(shown, platform, c.events);
-    EXPECT_EQ(platform.written, "") << c.name;
+    EXPECT_EQ(screenBytes(platform), "") << c.name;
     EXPECT_TRUE(platform.changes.empty()) << c.name;
   }
 }
@@ -109,10 +78,11 @@ TEST(Redraw, AnOwnedScreenIsDrawnAnewOnce) {
     ShownScreen shown = screenReadingALongLine();
     shown.cleared = true;
     redraw(shown, platform, events);
-    EXPECT_NE(platform.written.find("r5"), std::string::npos);
-    const std::size_t line = platform.written.find("P:");
+    const std::string bytes = screenBytes(platform);
+    EXPECT_NE(bytes.find("r5"), std::string::npos);
+    const std::size_t line = bytes.find("P:");
     ASSERT_NE(line, std::string::npos);
-    EXPECT_EQ(platform.written.find("P:", line + 1), std::string::npos) << "written twice";
+    EXPECT_EQ(bytes.find("P:", line + 1), std::string::npos) << "written twice";
   }
 }
 
@@ -125,9 +95,10 @@ TEST(Redraw, TheLineBeingReadIsWrittenAgainAfterAHandBack) {
     ShownScreen shown = screenReadingALongLine();
     shown.cleared = plain;  // a plain terminal cannot be drawn anew, cleared or not
     redraw(shown, platform, kHandedBack);
-    EXPECT_NE(platform.written.find("P:" + std::string(78, 'x')), std::string::npos)
+    const std::string bytes = screenBytes(platform);
+    EXPECT_NE(bytes.find("P:" + std::string(78, 'x')), std::string::npos)
         << (plain ? "plain" : "escape sequences");
-    EXPECT_EQ(platform.written.find("r23"), std::string::npos) << "a row above the line";
+    EXPECT_EQ(bytes.find("r23"), std::string::npos) << "a row above the line";
   }
 }
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/core_test_support.hpp"
+#include "core/testing/core_runs.hpp"
 
 namespace core {
 namespace {
