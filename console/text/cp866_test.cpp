@@ -1,4 +1,5 @@
-// CP866 <-> Unicode tables and the UTF-8 coding.
+// The CP866 <-> Unicode tables, the upper half checked against the C
+// library's CP866, and the UTF-8 coding.
 #include "console/text/cp866.hpp"
 
 #include <gtest/gtest.h>

@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -72,6 +73,31 @@ inline std::string missingPathReason(FillPath p) {
       break;
   }
   return "this machine lacks the path";
+}
+
+// The base of a test that runs on each fill path, forced: a path this machine
+// lacks is skipped with its reason.
+class EachFillPath : public ::testing::TestWithParam<FillPath> {
+ protected:
+  void SetUp() override {
+    if (const std::string reason = missingPathReason(GetParam()); !reason.empty()) {
+      GTEST_SKIP() << reason;
+    }
+  }
+};
+
+// The program whose profile P is, for test names and failure messages.
+template <CoreProfile P>
+const char* profileName() {
+  if constexpr (std::is_same_v<P, Factor1Profile>) {
+    return "factor1";
+  } else if constexpr (std::is_same_v<P, Factor2Profile>) {
+    return "factor2";
+  } else if constexpr (std::is_same_v<P, Factor3Profile>) {
+    return "factor3";
+  } else {
+    return "factor4";
+  }
 }
 
 // A gtest name generator for a parameter of type FillPath.

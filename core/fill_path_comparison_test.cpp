@@ -1,17 +1,22 @@
-// The fill on every path (scalar, SSE2, AVX2, AVX-512, AdvSIMD), each forced
-// and skipped with its reason where the machine lacks it, bit for bit (the
-// result and every entry of both columns), for every profile: against the
-// fill's steps taken literally for every N from 1 to 100000 and for numbers
-// with a fraction (a few hundred just below 2^23 and just below squares);
-// against integer factorisation (the slots, and +0 in every other entry) for
-// every N from 9990000 to 9999999, where the literal steps would take most of
-// the time. Slow: label "slow".
+// The fill on every path (scalar, SSE2, AVX2, AVX-512, AdvSIMD), bit for bit
+// (the result and every entry of both columns), for every profile, over
+// whole ranges: against the fill's steps taken literally, computed once per
+// number and held against every path this machine has, for every N from 1 to
+// 100000 and for numbers with a fraction (a few hundred just below 2^23 and
+// just below squares); against integer factorisation (the slots, and +0 in
+// every other entry) for every N from 9990000 to 9999999, where the literal
+// steps would take most of the time, each path forced and skipped with its
+// reason where the machine lacks it. Slow: label "slow_fill_paths"; the quick
+// sample of every path is fill_path_test.cpp.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
-#include <type_traits>
+#include <vector>
 
 #include "core/testing/core_runs.hpp"
 
@@ -20,7 +25,7 @@ namespace {
 
 using testing::FilledTable;
 using testing::pathName;
-using testing::RunResult;
+using testing::profileName;
 using testing::stepByStepFill;
 
 // One profile and one path of the fill.
@@ -30,6 +35,7 @@ struct OnPath {
   static constexpr FillPath path = kPath;
 };
 
+// Each profile's fill on one path against integer factorisation.
 template <class Case>
 class FillPathsTest : public ::testing::Test {
  protected:
@@ -39,13 +45,6 @@ class FillPathsTest : public ::testing::Test {
     if (const std::string reason = testing::missingPathReason(Case::path); !reason.empty()) {
       GTEST_SKIP() << reason;
     }
-  }
-
-  // Fills N by the literal steps and on the path; a difference is counted,
-  // and the first few are reported.
-  void compare(float N) {
-    reference_->fill(N, [](float n, FactorTable<P>& t) { return stepByStepFill(n, t); });
-    compareWith(N);
   }
 
   // Fills the whole number n on the path and compares the table with integer
@@ -63,21 +62,7 @@ class FillPathsTest : public ::testing::Test {
   long failures_ = 0;
 
  private:
-  void compareWith(float N) {
-    if (!reference_->count()) {
-      ADD_FAILURE() << "N = " << N << ": the reference fill refuses it";
-      return;
-    }
-    onPath_->fill(N, [](float n, FactorTable<P>& t) { return fillFactorTable(n, t, Case::path); });
-    if (!(*onPath_ == *reference_) && ++failures_ <= 5) {
-      ADD_FAILURE() << "N = " << N << " on the " << pathName(Case::path) << " path: slot count "
-                    << onPath_->count().value_or(-1) << " against "
-                    << reference_->count().value_or(-1) << ", or a column entry differs";
-    }
-  }
-
-  // 28 KB each: kept off the stack.
-  std::unique_ptr<FilledTable<P>> reference_ = std::make_unique<FilledTable<P>>();
+  // 28 KB: kept off the stack.
   std::unique_ptr<FilledTable<P>> onPath_ = std::make_unique<FilledTable<P>>();
 };
 
@@ -102,27 +87,8 @@ struct CaseName {
   static std::string GetName(int) {
     return std::string(profileName<typename Case::Profile>()) + "_" + pathName(Case::path);
   }
-  template <class P>
-  static const char* profileName() {
-    if constexpr (std::is_same_v<P, Factor1Profile>) {
-      return "factor1";
-    } else if constexpr (std::is_same_v<P, Factor2Profile>) {
-      return "factor2";
-    } else if constexpr (std::is_same_v<P, Factor3Profile>) {
-      return "factor3";
-    } else {
-      return "factor4";
-    }
-  }
 };
 TYPED_TEST_SUITE(FillPathsTest, Cases, CaseName);
-
-TYPED_TEST(FillPathsTest, EveryNumberUpToOneHundredThousand) {
-  for (int n = 1; n <= 100000; ++n) {
-    this->compare(static_cast<float>(n));
-  }
-  EXPECT_EQ(this->failures_, 0);
-}
 
 TYPED_TEST(FillPathsTest, EveryNumberOfTheTopTenThousand) {
   for (std::int64_t n = 9990000; n <= 9999999; ++n) {
@@ -131,10 +97,76 @@ TYPED_TEST(FillPathsTest, EveryNumberOfTheTopTenThousand) {
   EXPECT_EQ(this->failures_, 0);
 }
 
+// Each profile's fill on every path this machine has against the literal
+// steps, taken once for each number.
+template <CoreProfile P>
+class LiteralStepsTest : public ::testing::Test {
+ protected:
+  // Fills N by the literal steps, then on every path this machine has; a
+  // difference is counted, and the first few of each path are reported.
+  void compare(float N) {
+    reference_->fill(N, [](float n, FactorTable<P>& t) { return stepByStepFill(n, t); });
+    if (!reference_->count()) {
+      ADD_FAILURE() << "N = " << N << ": the reference fill refuses it";
+      return;
+    }
+    for (std::size_t k = 0; k < std::size(testing::kFillPaths); ++k) {
+      const FillPath path = testing::kFillPaths[k];
+      if (!hasFillPath(path)) {
+        continue;
+      }
+      onPath_->fill(N, [path](float n, FactorTable<P>& t) { return fillFactorTable(n, t, path); });
+      if (!(*onPath_ == *reference_) && ++failures_[k] <= 5) {
+        ADD_FAILURE() << "N = " << N << " on the " << pathName(path) << " path: slot count "
+                      << onPath_->count().value_or(-1) << " against "
+                      << reference_->count().value_or(-1) << ", or a column entry differs";
+      }
+    }
+  }
+
+  // Says which paths were compared and why the others were not; expects no
+  // difference on any path.
+  void expectNoDifference() {
+    for (std::size_t k = 0; k < std::size(testing::kFillPaths); ++k) {
+      const FillPath path = testing::kFillPaths[k];
+      if (const std::string reason = testing::missingPathReason(path); !reason.empty()) {
+        std::printf("not compared on the %s path: %s\n", pathName(path), reason.c_str());
+      } else {
+        EXPECT_EQ(failures_[k], 0) << "on the " << pathName(path) << " path";
+        std::printf("compared on the %s path\n", pathName(path));
+      }
+    }
+  }
+
+ private:
+  std::array<long, std::size(testing::kFillPaths)> failures_{};
+  // 28 KB each: kept off the stack.
+  std::unique_ptr<FilledTable<P>> reference_ = std::make_unique<FilledTable<P>>();
+  std::unique_ptr<FilledTable<P>> onPath_ = std::make_unique<FilledTable<P>>();
+};
+
+using Profiles = ::testing::Types<Factor1Profile, Factor2Profile, Factor3Profile, Factor4Profile>;
+
+// Test names as factor2: the program whose profile it is.
+struct ProfileName {
+  template <class P>
+  static std::string GetName(int) {
+    return profileName<P>();
+  }
+};
+TYPED_TEST_SUITE(LiteralStepsTest, Profiles, ProfileName);
+
+TYPED_TEST(LiteralStepsTest, EveryNumberUpToOneHundredThousand) {
+  for (int n = 1; n <= 100000; ++n) {
+    this->compare(static_cast<float>(n));
+  }
+  this->expectNoDifference();
+}
+
 // Below 2^23 a binary32 value may carry a fraction: the fill then runs to the
 // whole part + 1 and ends where the quotient falls below 1, next to the end of
 // the vector blocks; below a square r * r the bound and the last divisor meet.
-TYPED_TEST(FillPathsTest, NumbersWithAFraction) {
+TYPED_TEST(LiteralStepsTest, NumbersWithAFraction) {
   std::vector<float> fractions = {12.5f, 1.5f, 2.5f, 8388607.5f};
   float below = 8388608.0f;
   for (int k = 0; k < 300; ++k) {
@@ -149,7 +181,7 @@ TYPED_TEST(FillPathsTest, NumbersWithAFraction) {
   for (const float N : fractions) {
     this->compare(N);
   }
-  EXPECT_EQ(this->failures_, 0);
+  this->expectNoDifference();
 }
 
 }  // namespace
