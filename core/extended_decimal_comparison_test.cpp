@@ -121,8 +121,8 @@ class Inputs {
                                                          std::bit_cast<std::uint32_t>(want.value);
     if (!same && ++differences <= 10) {
       ADD_FAILURE() << d.digits << "e" << d.exponent10 << ": " << by << " " << std::hexfloat
-                    << got.value << " (" << static_cast<int>(got.outcome) << "), x87 "
-                    << want.value << " (" << static_cast<int>(want.outcome) << ")";
+                    << got.value << " (" << static_cast<int>(got.outcome) << "), x87 " << want.value
+                    << " (" << static_cast<int>(want.outcome) << ")";
     }
   }
 
