@@ -3,11 +3,13 @@
 // JSON line per case with its exit status, its 25 rows and each cell's
 // colours. The page tests compare the pages' screens with these.
 // Usage: native_screens CASES BIN_DIR
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "terminal_session.hpp"
@@ -113,6 +115,8 @@ int main(int argc, char** argv) {
       const std::string text = step.substr(2);
       if (step.rfind("w:", 0) == 0) {
         shown = shown && session.waitForText(unescape(text)) && session.waitForRawInput();
+      } else if (step.rfind("s:", 0) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(text)));
       } else {
         session.type(unescape(text));
       }
