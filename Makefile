@@ -8,7 +8,7 @@ CTEST_ARGS ?=
 E2E_ARGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-arch test-arch-full test-arm64 test-arm64-full deps clean
+.PHONY: all build run test test-arch test-arch-full test-arm64 test-arm64-full deps clean web test-web bench-web
 
 all: build
 
@@ -60,6 +60,21 @@ test-arm64: deps build
 
 test-arm64-full: deps build
 	ARCH=arm64 SUITE=full $(TEST_ARCH)
+
+# The static site of the four programs in build-web/site/ (emscripten, xterm.js
+# and chromium installed when missing): see web/build-site.
+web:
+	JOBS=$(JOBS) ./web/build-site
+
+# The wasm tables under node, then every page in headless Chromium against the
+# native programs' screens: see web/test-site.
+test-web: deps web
+	BUILD=$(BUILD) JOBS=$(JOBS) ./web/test-site
+
+# The pages' figures (a benchmark, not a test): bytes per page gzipped, the
+# time from navigation to the prompt, the fill of 9999991 in the page and natively.
+bench-web: web
+	BUILD=$(BUILD) JOBS=$(JOBS) ./web/bench-site
 
 clean:
 	rm -rf $(BUILD) $(RUN_BUILD)

@@ -2,8 +2,8 @@
 # architecture (FACTOR_CROSS_ARCH, a Debian name such as armhf) gives the
 # compiler's triplet and the multiarch directories through dpkg-architecture;
 # the emulator that runs what the build makes (FACTOR_CROSS_EMULATOR, a
-# qemu-user program) is left empty where this machine runs the programs
-# itself; FACTOR_CROSS_SYSROOT names an unpacked tree of the architecture's
+# qemu-user program and its options) is left empty where this machine runs
+# the programs itself; FACTOR_CROSS_SYSROOT names an unpacked tree of the architecture's
 # packages where multiarch could not install them.
 #   cmake -S . -B build-armhf --toolchain cmake/debian-cross.cmake \
 #     -DFACTOR_CROSS_ARCH=armhf -DFACTOR_CROSS_EMULATOR=qemu-arm
@@ -53,14 +53,18 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 set(ENV{PKG_CONFIG_LIBDIR} ${root}/usr/lib/${multiarch}/pkgconfig:${root}/usr/share/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "${root}")
+# The programs' relocations are read-only once loaded (RELRO), as Debian
+# links on every architecture: the linker does it unasked on some (x86-64,
+# arm64), not on others (MIPS).
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-z,relro")
 if(root)
   # The cross compiler keeps its own C library; the unpacked libraries, their
   # architecture-specific headers (gmp.h) and the libraries they link come
   # from the tree.
   set(CMAKE_CXX_FLAGS_INIT "-isystem ${root}/usr/include/${multiarch}")
-  set(CMAKE_EXE_LINKER_FLAGS_INIT
-      "-L${root}/usr/lib/${multiarch} -Wl,-rpath-link,${root}/usr/lib/${multiarch}:${root}/lib/${multiarch}"
-  )
+  string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT
+         " -L${root}/usr/lib/${multiarch}"
+         " -Wl,-rpath-link,${root}/usr/lib/${multiarch}:${root}/lib/${multiarch}")
 endif()
 
 # With an unpacked tree the emulator takes it as its prefix, which then also
@@ -71,11 +75,12 @@ endif()
 # looks in /lib/<multiarch> first): two builds of the C library that must not
 # be mixed (a child process hangs after fork).
 if(FACTOR_CROSS_EMULATOR)
-  find_program(FACTOR_CROSS_EMULATOR_PROGRAM ${FACTOR_CROSS_EMULATOR} REQUIRED)
+  separate_arguments(emulator_words UNIX_COMMAND "${FACTOR_CROSS_EMULATOR}")
+  list(POP_FRONT emulator_words emulator_name)
+  find_program(FACTOR_CROSS_EMULATOR_PROGRAM ${emulator_name} REQUIRED)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${FACTOR_CROSS_EMULATOR_PROGRAM} ${emulator_words})
   if(root)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${FACTOR_CROSS_EMULATOR_PROGRAM} -L ${root})
-  else()
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${FACTOR_CROSS_EMULATOR_PROGRAM})
+    list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -L ${root})
   endif()
 endif()
 

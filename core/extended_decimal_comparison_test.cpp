@@ -5,8 +5,9 @@
 // inputs are generated: decimals just off every kind of binary32 halfway
 // point and off the extended halfway points beside them, on both sides and at
 // many lengths (up to 64 digits), the range edges of both formats, and random
-// decimals over the whole exponent range the readers let through. Elsewhere
-// the test says why it cannot run.
+// decimals over the whole exponent range the readers let through. The inputs
+// are shared out among kShards tests, each its own test entry, so that they
+// run side by side. Elsewhere the test says why it cannot run.
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -78,9 +79,19 @@ Decimal decimalOf(mpfr_ptr x, int n, mpfr_rnd_t rnd) {
   return d;
 }
 
-// Compares each generated input with the reference as it comes, and counts.
+// The number of tests the inputs are shared out among.
+constexpr int kShards = 8;
+
+// Compares each generated input of its shard with the reference as it comes,
+// and counts.
 class Inputs {
  public:
+  explicit Inputs(int shard) : shard_(shard) {}
+
+  // Whether the next unit of the generation (one point and the decimals
+  // around it) is this shard's: every kShards-th, from the shard's number on.
+  bool mine() { return unit_++ % kShards == shard_; }
+
   // One decimal, compared at once.
   void add(const Decimal& d) {
     const ExtendedDecimal want = byX87(d);
@@ -147,6 +158,10 @@ class Inputs {
   long beyondSingle = 0;
   long beyondExtended = 0;
   long doubleRounded = 0;
+
+ private:
+  int shard_;
+  long unit_ = 0;
 };
 
 // A random float with bits uniform in [lo, hi] (both positive).
@@ -156,87 +171,103 @@ float randomSingle(std::mt19937_64& rng, float lo, float hi) {
   return std::bit_cast<float>(bits(rng));
 }
 
-// Generates the inputs into `in`, which compares them.
-void generateInputs(Inputs& in) {
+// Generates the inputs of the shard of `in` into it, which compares them.
+void generateInputs(Inputs& in, int shard) {
   std::mt19937_64 rng(20261224);
   // Halfway points of the programs' range, of every binade, of the
   // subnormals, and at the top of binary32.
+  // Every shard draws every number, so that each unit is the same in every
+  // shard, and takes its own units.
+  const auto aroundSingle = [&](float f) {
+    if (in.mine()) {
+      in.aroundSingle(f);
+    }
+  };
   for (int k = 0; k < 30000; ++k) {
-    in.aroundSingle(randomSingle(rng, 1.0f, 9999999.0f));
+    aroundSingle(randomSingle(rng, 1.0f, 9999999.0f));
   }
   for (int k = 0; k < 20000; ++k) {
-    in.aroundSingle(randomSingle(rng, std::numeric_limits<float>::denorm_min(), FLT_MAX));
+    aroundSingle(randomSingle(rng, std::numeric_limits<float>::denorm_min(), FLT_MAX));
   }
   for (int k = 0; k < 5000; ++k) {
-    in.aroundSingle(randomSingle(rng, std::numeric_limits<float>::denorm_min(), FLT_MIN));
+    aroundSingle(randomSingle(rng, std::numeric_limits<float>::denorm_min(), FLT_MIN));
   }
   for (float f = 9999990.0f; f <= 10000001.0f; f += 1.0f) {
-    in.aroundSingle(f);
+    aroundSingle(f);
   }
   for (float f = FLT_MAX; f > 0x1.fffff0p127f; f = std::nextafter(f, 0.0f)) {
-    in.aroundSingle(f);
+    aroundSingle(f);
   }
-  in.aroundSingle(1.0f);
-  in.aroundSingle(FLT_MIN);
-  in.aroundSingle(std::numeric_limits<float>::denorm_min());
+  aroundSingle(1.0f);
+  aroundSingle(FLT_MIN);
+  aroundSingle(std::numeric_limits<float>::denorm_min());
   // The edges of the extended range: its largest value and the halfway point
   // above it, its smallest normal value, and its subnormals.
+  // These few points are the first shard's.
   const long double maxExtended = std::numeric_limits<long double>::max();
-  in.aroundExtendedHalfways(maxExtended);
-  in.aroundExtendedHalfways(std::nextafter(maxExtended, 0.0L));
-  {
+  if (shard == 0) {
+    in.aroundExtendedHalfways(maxExtended);
+    in.aroundExtendedHalfways(std::nextafter(maxExtended, 0.0L));
     Exact top;
     mpfr_set_ld(top.get(), maxExtended, MPFR_RNDN);
     in.around(top.get());
     mpfr_set_ui_2exp(top.get(), 1, 16384, MPFR_RNDN);  // 2^16384
     in.around(top.get());
-  }
-  for (const long double v :
-       {std::numeric_limits<long double>::min(), std::numeric_limits<long double>::denorm_min(),
-        2 * std::numeric_limits<long double>::denorm_min(),
-        std::nextafter(std::numeric_limits<long double>::min(), 0.0L)}) {
-    Exact x;
-    mpfr_set_ld(x.get(), v, MPFR_RNDN);
-    in.around(x.get());
-    in.aroundExtendedHalfways(v);
+    for (const long double v :
+         {std::numeric_limits<long double>::min(), std::numeric_limits<long double>::denorm_min(),
+          2 * std::numeric_limits<long double>::denorm_min(),
+          std::nextafter(std::numeric_limits<long double>::min(), 0.0L)}) {
+      Exact x;
+      mpfr_set_ld(x.get(), v, MPFR_RNDN);
+      in.around(x.get());
+      in.aroundExtendedHalfways(v);
+    }
   }
   // Random decimals of 1 to 64 digits, exponents over the readers' whole
-  // range and gathered where something happens.
+  // range and gathered where something happens: each shard draws its share
+  // from a generator of its own.
+  static_assert(3000000 % kShards == 0);
+  std::mt19937_64 own(20261225 + static_cast<std::uint64_t>(shard));
   std::uniform_int_distribution<int> length(1, 64);
   std::uniform_int_distribution<int> digit(0, 9);
   std::uniform_int_distribution<long> anyExponent(-4998 - 64, 4998);
   std::uniform_int_distribution<long> near(-30, 30);
   std::uniform_int_distribution<int> where(0, 5);
-  for (int k = 0; k < 3000000; ++k) {
+  for (int k = 0; k < 3000000 / kShards; ++k) {
     Decimal d;
-    const int n = length(rng);
+    const int n = length(own);
     for (int i = 0; i < n; ++i) {
-      d.digits += static_cast<char>('0' + digit(rng));
+      d.digits += static_cast<char>('0' + digit(own));
     }
     const long centres[] = {0, 0, 38, -38, 4932, -4950};
-    const int w = where(rng);
-    d.exponent10 = (w == 0 ? anyExponent(rng) : centres[w] + near(rng)) - (n - 1);
+    const int w = where(own);
+    d.exponent10 = (w == 0 ? anyExponent(own) : centres[w] + near(own)) - (n - 1);
     in.add(d);
   }
 }
 
-TEST(DecimalThroughExtendedAgainstX87, MillionsOfDecimalsRoundAsStrtoldAndTheCastDo) {
+// One shard of the inputs; together the shards compare them all.
+class DecimalThroughExtendedAgainstX87 : public ::testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(Shard, DecimalThroughExtendedAgainstX87, ::testing::Range(0, kShards));
+
+TEST_P(DecimalThroughExtendedAgainstX87, MillionsOfDecimalsRoundAsStrtoldAndTheCastDo) {
   if constexpr (!kX87LongDouble) {
     GTEST_SKIP() << "long double is not the x87 extended format here, so strtold cannot be "
                     "the reference; the readers' tables hold the expected values instead";
   } else {
-    Inputs in;
-    generateInputs(in);
+    Inputs in(GetParam());
+    generateInputs(in, GetParam());
     EXPECT_EQ(in.differences, 0);
-    EXPECT_GT(in.compared, 20000000);
-    // The double-rounding cases and both range edges were reached.
-    EXPECT_GT(in.doubleRounded, 100000);
-    EXPECT_GT(in.beyondSingle, 1000);
-    EXPECT_GT(in.beyondExtended, 1000);
+    // Over all shards: more than 20 million decimals, with the double-rounding
+    // cases and both range edges reached; each shard has its share of each.
+    EXPECT_GT(in.compared, 20000000 / kShards);
+    EXPECT_GT(in.doubleRounded, 100000 / kShards);
+    EXPECT_GT(in.beyondSingle, 1000 / kShards);
+    EXPECT_GT(in.beyondExtended, 1000 / kShards);
     std::printf(
-        "compared %ld decimals: %ld double-rounding cases, %ld beyond binary32, %ld beyond "
-        "extended\n",
-        in.compared, in.doubleRounded, in.beyondSingle, in.beyondExtended);
+        "shard %d of %d: compared %ld decimals: %ld double-rounding cases, %ld beyond binary32, "
+        "%ld beyond extended\n",
+        GetParam(), kShards, in.compared, in.doubleRounded, in.beyondSingle, in.beyondExtended);
   }
 }
 

@@ -51,14 +51,7 @@ const std::vector<KnownRun> kKnownRuns = {
 };
 
 // Each fill path, forced; a path this machine lacks is skipped with its reason.
-class OnFillPath : public ::testing::TestWithParam<FillPath> {
- protected:
-  void SetUp() override {
-    if (const std::string reason = testing::missingPathReason(GetParam()); !reason.empty()) {
-      GTEST_SKIP() << reason;
-    }
-  }
-};
+class OnFillPath : public testing::EachFillPath {};
 INSTANTIATE_TEST_SUITE_P(EveryPath, OnFillPath, ::testing::ValuesIn(testing::kFillPaths),
                          testing::PathParamName());
 

@@ -17,6 +17,10 @@
 #include <string>
 #include <string_view>
 
+#ifdef FACTOR_NO_ROUNDING_MODES
+#include "core/extended_exact.hpp"
+#endif
+
 namespace factor2 {
 namespace {
 
@@ -59,6 +63,24 @@ float toBinary32(const std::string& digits, std::int64_t scale) {
   if (L <= -47) {
     return 0.0f;
   }
+#ifdef FACTOR_NO_ROUNDING_MODES
+  // WebAssembly has no rounding modes to set: the exact conversion gives the
+  // same values (|scale| is below 900 here, so it fits a long anywhere).
+  using core::SingleRounding;
+  const long exponent = static_cast<long>(scale);
+  const core::DecimalSingle exact =
+      core::decimalToSingle(digits, exponent, SingleRounding::TowardZero);
+  if (exact.floorLog2 >= 128) {
+    return kInfinity;
+  }
+  if (exact.floorLog2 < -149) {
+    return 0.0f;
+  }
+  if (exact.floorLog2 >= 127) {
+    return exact.value;
+  }
+  return core::decimalToSingle(digits, exponent, SingleRounding::NearestEven).value;
+#else
   // Digits and a decimal exponent only: no point, so no locale comes in.
   const std::string text = digits + "e" + std::to_string(scale);
   // Two rules are no rounding (from 2^128 up infinity, below 2^-149 zero, where
@@ -76,6 +98,7 @@ float toBinary32(const std::string& digits, std::int64_t scale) {
   // From 2^127 up the cut is toward zero, so the magnitude never rounds up to 2^128.
   const int mode = cut >= 0x1p127 ? FE_TOWARDZERO : FE_TONEAREST;
   return inRoundingMode(mode, [&] { return std::strtof(text.c_str(), nullptr); });
+#endif
 }
 
 // The form of "%f" taken one byte at a time, as the bytes come: a sign, INF or

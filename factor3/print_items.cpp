@@ -2,20 +2,17 @@
 // character written in column 79 to the next row on its own.
 #include "factor3/print_items.hpp"
 
-#include <charconv>
 #include <cmath>
-#include <system_error>
+
+#include "dialogue/fixed_float.hpp"
 
 namespace factor3 {
 
 std::string numberText(float value) {
   // The shortest fixed form that reads back as the value: for the whole
   // numbers the program writes, exactly their digits.
-  char digits[64];
-  const std::to_chars_result r =
-      std::to_chars(digits, digits + sizeof digits, std::fabs(value), std::chars_format::fixed);
   std::string text(1, value < 0.0f ? '-' : ' ');
-  text.append(digits, r.ec == std::errc{} ? r.ptr : digits);
+  text += dialogue::shortestFixed(std::fabs(value));
   text += ' ';
   return text;
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -29,7 +30,7 @@ struct RunResult {
 // Every path of the fill, the scalar one first; the tests run each one and
 // skip, with missingPathReason, those this machine lacks.
 inline constexpr FillPath kFillPaths[] = {FillPath::Scalar, FillPath::Sse2, FillPath::Avx2,
-                                          FillPath::Avx512, FillPath::Neon};
+                                          FillPath::Avx512, FillPath::Neon, FillPath::Simd128};
 
 // The path's name for test names and failure messages.
 inline const char* pathName(FillPath p) {
@@ -44,6 +45,8 @@ inline const char* pathName(FillPath p) {
       return "AVX512";
     case FillPath::Neon:
       return "NEON";
+    case FillPath::Simd128:
+      return "SIMD128";
   }
   return "?";
 }
@@ -64,10 +67,37 @@ inline std::string missingPathReason(FillPath p) {
              "that keeps its registers";
     case FillPath::Neon:
       return "the AdvSIMD (NEON) path runs on arm64 only";
+    case FillPath::Simd128:
+      return "the SIMD128 path runs in a WebAssembly build made with SIMD128 only";
     case FillPath::Scalar:
       break;
   }
   return "this machine lacks the path";
+}
+
+// The base of a test that runs on each fill path, forced: a path this machine
+// lacks is skipped with its reason.
+class EachFillPath : public ::testing::TestWithParam<FillPath> {
+ protected:
+  void SetUp() override {
+    if (const std::string reason = missingPathReason(GetParam()); !reason.empty()) {
+      GTEST_SKIP() << reason;
+    }
+  }
+};
+
+// The program whose profile P is, for test names and failure messages.
+template <CoreProfile P>
+const char* profileName() {
+  if constexpr (std::is_same_v<P, Factor1Profile>) {
+    return "factor1";
+  } else if constexpr (std::is_same_v<P, Factor2Profile>) {
+    return "factor2";
+  } else if constexpr (std::is_same_v<P, Factor3Profile>) {
+    return "factor3";
+  } else {
+    return "factor4";
+  }
 }
 
 // A gtest name generator for a parameter of type FillPath.

@@ -213,6 +213,7 @@ TEST(ConsoleWindows, SuspendAndFgOnANarrowWindowDrawTheFoldedRows) {
   s.type("9999999\r");
   ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
   ASSERT_TRUE(s.waitForRawInput());
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
   const std::vector<std::string> screen = folded(runOf9999999(), 60);
   expectRows(s, screen);
   s.type("\x1a");

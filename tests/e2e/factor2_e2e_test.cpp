@@ -275,6 +275,7 @@ TEST(Factor2Signals, ResumedWithAKeptLineShowsIt) {
   s.resume();
   ASSERT_TRUE(s.waitForRawInput()) << s.dump();
   ASSERT_TRUE(s.waitForCursor(0, 45)) << s.dump();
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
   EXPECT_EQ(s.row(0), kPrompt + "12") << s.dump();
   s.type("3\r");
   ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
@@ -293,6 +294,7 @@ TEST(Factor2ShortWindow, SuspendAndResumeShowTheSameLastRows) {
   s.type("9699690\r");
   ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
   ASSERT_TRUE(s.waitForRawInput()) << s.dump();
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
   const std::vector<std::string> all = allRowsOf9699690();
   std::vector<std::string> last12(all.end() - 12, all.end());
   for (std::string& row : last12) {

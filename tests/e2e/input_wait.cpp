@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cinttypes>
@@ -31,13 +30,21 @@ struct SystemCall {
 };
 
 // How the system calls that wait for input look from outside on this machine.
+// Their memory is laid out as the process that made the call has it: under an
+// emulator that is the host's emulator, whose byte order and widths need not
+// be the build's.
 struct CallForms {
   long read = -1;  // read(fd, buffer, size)
   long poll = -1;  // poll(fds, count, limit)
   // Whether poll's limit is a count of milliseconds (negative: none); else it
   // is a pointer to a struct timespec (null: none), as with ppoll().
   bool limitInMilliseconds = true;
+  bool bigEndian = false;  // the byte order of that memory
+  int timespecField = 8;   // the bytes of each of a timespec's two fields
 };
+
+// One entry of a poll() list: int fd, short events, short revents everywhere.
+constexpr std::size_t kPollEntry = 8;
 
 // What was learnt of CallForms, or why nothing could be.
 struct Learnt {
@@ -115,18 +122,44 @@ char stateOf(pid_t pid) {
   return close != std::string::npos && close + 2 < text->size() ? (*text)[close + 2] : 0;
 }
 
-// Copies `size` bytes at `address` of `pid`'s memory into `out`.
+// Copies `size` bytes at `address` of `pid`'s memory into `out`. The offset
+// is 64 bits wide even in a 32-bit build: under an emulator the memory read is
+// the 64-bit host's.
 bool readMemory(pid_t pid, std::uint64_t address, void* out, std::size_t size) {
-  const int fd = open(procPath(pid, "mem").c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || address > static_cast<std::uint64_t>(INT64_MAX)) {
-    if (fd >= 0) {
-      close(fd);
-    }
+  static_assert(sizeof(off64_t) == 8);
+  if (address > static_cast<std::uint64_t>(INT64_MAX)) {
     return false;
   }
-  const ssize_t n = pread(fd, out, size, static_cast<off_t>(address));
+  const int fd = open(procPath(pid, "mem").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  const ssize_t n = pread64(fd, out, size, static_cast<off64_t>(address));
   close(fd);
   return n == static_cast<ssize_t>(size);
+}
+
+// The signed integer of `width` bytes (at most 8) at `bytes`, in the byte
+// order given.
+std::int64_t decode(const unsigned char* bytes, std::size_t width, bool bigEndian) {
+  std::uint64_t value = 0;
+  for (std::size_t k = 0; k < width; ++k) {
+    value = value << 8 | bytes[bigEndian ? k : width - 1 - k];
+  }
+  if (width < 8 && (value >> (8 * width - 1) & 1) != 0) {
+    value |= ~std::uint64_t{0} << (8 * width);
+  }
+  return static_cast<std::int64_t>(value);
+}
+
+// One poll() entry's descriptor and the events it asks for.
+struct PollEntry {
+  std::int64_t fd;
+  std::int64_t events;
+};
+
+PollEntry pollEntry(const unsigned char* bytes, bool bigEndian) {
+  return {decode(bytes, 4, bigEndian), decode(bytes + 4, 2, bigEndian) & 0xFFFF};
 }
 
 // Whether descriptor `fd` of `pid` is the terminal `device`.
@@ -151,82 +184,119 @@ std::optional<SystemCall> awaitCall(pid_t child, Wanted wanted) {
   return std::nullopt;
 }
 
-// Ends and reaps a child of the learning.
-void endChild(pid_t child) {
-  kill(child, SIGKILL);
-  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+// A child process blocked in a call of the learning, ended and reaped when
+// the object goes.
+class BlockedChild {
+ public:
+  // Forks a child that runs `block` (async-signal-safe calls only), then ends.
+  template <class Block>
+  explicit BlockedChild(Block block) : pid_(fork()) {
+    if (pid_ == 0) {
+      block();
+      _exit(0);
+    }
+    if (pid_ < 0) {
+      throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+    }
   }
-}
+  ~BlockedChild() {
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  BlockedChild(const BlockedChild&) = delete;
+  BlockedChild& operator=(const BlockedChild&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_;
+};
+
+// A pipe that nothing is ever written to, closed when the object goes.
+struct EmptyPipe {
+  int fds[2] = {-1, -1};
+  EmptyPipe() {
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+      throw std::runtime_error(std::string("pipe2: ") + std::strerror(errno));
+    }
+  }
+  ~EmptyPipe() {
+    close(fds[0]);
+    close(fds[1]);
+  }
+  EmptyPipe(const EmptyPipe&) = delete;
+  EmptyPipe& operator=(const EmptyPipe&) = delete;
+};
 
 constexpr int kLearningLimitMs = 54'321;
 
 // Learns CallForms from a child blocked in read() of an empty pipe and one
-// blocked in poll() of it with a limit of kLearningLimitMs.
-Learnt learn() {
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-    return {std::nullopt, std::string("pipe2: ") + std::strerror(errno)};
-  }
-  const int empty = pipeFds[0];
-  Learnt learnt{CallForms{}, ""};
-  try {
-    const pid_t reader = fork();
-    if (reader == 0) {
+// blocked in poll() of it with a limit of kLearningLimitMs; throws
+// std::runtime_error with the reason when they do not show what it needs.
+CallForms learnForms() {
+  const EmptyPipe never;
+  const int empty = never.fds[0];
+  CallForms forms;
+  {
+    const BlockedChild reader([empty] {
       char byte;
       (void)!read(empty, &byte, 1);
-      _exit(0);
+    });
+    const auto call = awaitCall(
+        reader.pid(), [&](const SystemCall& c) { return c.args[0] == std::uint64_t(empty); });
+    if (!call) {
+      throw std::runtime_error("a child blocked in read() is not shown in its system call");
     }
-    if (reader < 0) {
-      learnt = {std::nullopt, std::string("fork: ") + std::strerror(errno)};
-    } else {
-      const auto call =
-          awaitCall(reader, [&](const SystemCall& c) { return c.args[0] == std::uint64_t(empty); });
-      endChild(reader);
-      if (!call) {
-        learnt = {std::nullopt, "a child blocked in read() is not shown in its system call"};
-      } else {
-        learnt.forms->read = call->number;
-      }
-    }
-    if (learnt.forms) {
-      const pid_t poller = fork();
-      if (poller == 0) {
-        pollfd fd{empty, POLLIN, 0};
-        poll(&fd, 1, kLearningLimitMs);
-        _exit(0);
-      }
-      if (poller < 0) {
-        learnt = {std::nullopt, std::string("fork: ") + std::strerror(errno)};
-      } else {
-        // The poll's list names the pipe: so its memory can be read too.
-        const auto asksThePipe = [&](const SystemCall& c) {
-          pollfd fd{};
-          return c.number != learnt.forms->read && c.args[1] == 1 &&
-                 readMemory(poller, c.args[0], &fd, sizeof fd) && fd.fd == empty;
-        };
-        const auto call = awaitCall(poller, asksThePipe);
-        timespec limit{};
-        if (!call) {
-          learnt = {std::nullopt, "a child blocked in poll() is not shown with its list"};
-        } else if (call->args[2] == kLearningLimitMs) {
-          learnt.forms->poll = call->number;
-        } else if (readMemory(poller, call->args[2], &limit, sizeof limit) &&
-                   limit.tv_sec == kLearningLimitMs / 1000 &&
-                   limit.tv_nsec == kLearningLimitMs % 1000 * 1'000'000L) {
-          learnt.forms->poll = call->number;
-          learnt.forms->limitInMilliseconds = false;
-        } else {
-          learnt = {std::nullopt, "the time limit of a child's poll() is in no known form"};
-        }
-        endChild(poller);
-      }
-    }
-  } catch (const std::runtime_error& e) {
-    learnt = {std::nullopt, e.what()};
+    forms.read = call->number;
   }
-  close(pipeFds[0]);
-  close(pipeFds[1]);
-  return learnt;
+  const BlockedChild poller([empty] {
+    pollfd fd{empty, POLLIN, 0};
+    poll(&fd, 1, kLearningLimitMs);
+  });
+  // The poll's list names the pipe, in one byte order or the other.
+  const auto asksThePipe = [&](const SystemCall& c, bool bigEndian) {
+    std::array<unsigned char, kPollEntry> entry{};
+    if (c.number == forms.read || c.args[1] != 1 ||
+        !readMemory(poller.pid(), c.args[0], entry.data(), entry.size())) {
+      return false;
+    }
+    const PollEntry e = pollEntry(entry.data(), bigEndian);
+    return e.fd == empty && e.events == POLLIN;
+  };
+  const auto call = awaitCall(poller.pid(), [&](const SystemCall& c) {
+    return asksThePipe(c, false) || asksThePipe(c, true);
+  });
+  if (!call) {
+    throw std::runtime_error("a child blocked in poll() is not shown with its list");
+  }
+  forms.poll = call->number;
+  forms.bigEndian = asksThePipe(*call, true);
+  if (call->args[2] == kLearningLimitMs) {
+    return forms;
+  }
+  std::array<unsigned char, 16> limit{};
+  if (readMemory(poller.pid(), call->args[2], limit.data(), limit.size())) {
+    for (const std::size_t width : {std::size_t{8}, std::size_t{4}}) {
+      if (decode(limit.data(), width, forms.bigEndian) == kLearningLimitMs / 1000 &&
+          decode(limit.data() + width, width, forms.bigEndian) ==
+              kLearningLimitMs % 1000 * 1'000'000L) {
+        forms.limitInMilliseconds = false;
+        forms.timespecField = static_cast<int>(width);
+        return forms;
+      }
+    }
+  }
+  throw std::runtime_error("the time limit of a child's poll() is in no known form");
+}
+
+// What learnForms gives, or why it could not.
+Learnt learn() {
+  try {
+    return {learnForms(), ""};
+  } catch (const std::runtime_error& e) {
+    return {std::nullopt, e.what()};
+  }
 }
 
 // What this process learnt of CallForms, learnt at its first use.
@@ -246,12 +316,18 @@ std::optional<milliseconds> limitOf(pid_t pid, const CallForms& forms, std::uint
   }
   // Longer limits, and one that cannot be read, count as this one, which
   // never passes within a test yet leaves room to add it to a time.
-  constexpr std::time_t kLongest = 1'000'000'000;  // seconds
-  timespec limit{};
-  if (!readMemory(pid, arg, &limit, sizeof limit) || limit.tv_sec < 0 || limit.tv_sec >= kLongest) {
-    return milliseconds{std::int64_t{kLongest} * 1000};
+  constexpr std::int64_t kLongest = 1'000'000'000;  // seconds
+  const auto width = static_cast<std::size_t>(forms.timespecField);
+  std::array<unsigned char, 16> limit{};
+  if (!readMemory(pid, arg, limit.data(), 2 * width)) {
+    return milliseconds{kLongest * 1000};
   }
-  return milliseconds{std::int64_t{limit.tv_sec} * 1000 + (limit.tv_nsec + 999'999) / 1'000'000};
+  const std::int64_t seconds = decode(limit.data(), width, forms.bigEndian);
+  const std::int64_t nanoseconds = decode(limit.data() + width, width, forms.bigEndian);
+  if (seconds < 0 || seconds >= kLongest || nanoseconds < 0 || nanoseconds >= 1'000'000'000) {
+    return milliseconds{kLongest * 1000};
+  }
+  return milliseconds{seconds * 1000 + (nanoseconds + 999'999) / 1'000'000};
 }
 
 }  // namespace
@@ -272,16 +348,18 @@ std::optional<InputWait> inputWaitOf(pid_t pid, dev_t device) {
       wait = InputWait{};
     }
   } else if (call->number == forms.poll) {
-    std::array<pollfd, 16> fds{};
+    constexpr std::uint64_t kMostEntries = 16;  // the console polls two descriptors
+    std::array<unsigned char, kMostEntries * kPollEntry> list{};
     const std::uint64_t count = call->args[1];
-    if (count > 0 && count <= fds.size() &&
-        readMemory(pid, call->args[0], fds.data(), count * sizeof(pollfd)) &&
-        std::any_of(fds.begin(), fds.begin() + static_cast<std::ptrdiff_t>(count),
-                    [&](const pollfd& fd) {
-                      return fd.fd >= 0 && (fd.events & POLLIN) != 0 &&
-                             isTerminal(pid, static_cast<std::uint64_t>(fd.fd), device);
-                    })) {
-      wait = InputWait{limitOf(pid, forms, call->args[2])};
+    if (count > 0 && count <= kMostEntries &&
+        readMemory(pid, call->args[0], list.data(), count * kPollEntry)) {
+      for (std::uint64_t k = 0; k < count && !wait; ++k) {
+        const PollEntry e = pollEntry(list.data() + k * kPollEntry, forms.bigEndian);
+        if (e.fd >= 0 && (e.events & POLLIN) != 0 &&
+            isTerminal(pid, static_cast<std::uint64_t>(e.fd), device)) {
+          wait = InputWait{limitOf(pid, forms, call->args[2])};
+        }
+      }
     }
   }
   // The same call still: what was read of it belongs to one wait.

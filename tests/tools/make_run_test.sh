@@ -3,7 +3,8 @@
 # builds the one program it starts and nothing of the tests, shows a line per
 # file built and keeps the build's output in its log, starts the program (the
 # same bytes and status as this build's own program on the same input), and a
-# second run builds nothing; a program that does not exist is named.
+# second run builds nothing; a program that does not exist is named, and a
+# build that fails is shown.
 #   make_run_test.sh MAKE SOURCE_DIR SCRATCH_DIR BIN_DIR JOBS
 set -eu
 make=$1 source=$2 scratch=$3 bin=$4 jobs=$5
@@ -29,7 +30,7 @@ make_run P=factor2 || { cat "$scratch/out" >&2; fail "the first run failed"; }
 [ -f "$build/run-build.log" ] || fail "no log $build/run-build.log"
 grep -q -F 'Building CXX object' "$build/run-build.log" || fail "the log holds no build output"
 # The progress: a line per file, and the program's link, each with a percentage.
-grep -q -E '^make run: \[ *[0-9]+%\] console/[a-z_]+\.cpp$' "$scratch/out" ||
+grep -q -E '^make run: \[ *[0-9]+%\] console/[a-z_/]+\.cpp$' "$scratch/out" ||
   { cat "$scratch/out" >&2; fail "no line for a compiled file"; }
 grep -q -x -E 'make run: \[100%\] linking factor2' "$scratch/out" ||
   { cat "$scratch/out" >&2; fail "no line for factor2's link"; }
@@ -68,4 +69,14 @@ make_run P=factor9 || status=$?
 [ "$status" != 0 ] || fail "P=factor9 ended with status 0"
 grep -q -x -F "make run: there is no program 'factor9'; the programs are: factor1 factor2 factor3 factor4" \
   "$scratch/out" || { cat "$scratch/out" >&2; fail "P=factor9 was not refused by name"; }
+# A build that fails shows its log and starts nothing.
+status=0
+printf '12\n' | setsid -w "$make" --no-print-directory -C "$source" run RUN_BUILD="$scratch/failing" \
+  JOBS="$jobs" CMAKE_ARGS=-DCMAKE_CXX_FLAGS=-fno-such-option >"$scratch/out" 2>&1 || status=$?
+[ "$status" != 0 ] || fail "a failing build ended with status 0"
+grep -q -e 'no-such-option' "$scratch/out" || { cat "$scratch/out" >&2; fail "the failing build's log was not shown"; }
+grep -q -x -E 'make run: (configuring|the build) failed.*' "$scratch/out" ||
+  { cat "$scratch/out" >&2; fail "no line saying the build failed"; }
+! grep -q 'ended with exit status' "$scratch/out" || fail "a program started after a failed build"
+
 echo "make run: built factor2 alone with a line per file, ran it, and ran it again with nothing built"
