@@ -1,4 +1,4 @@
-// The fill on every path (scalar, SSE2, AVX2, AVX-512, AdvSIMD), bit for bit
+// The fill on every path (scalar, SSE2, AVX2, AVX-512, AdvSIMD, VSX), bit for bit
 // (the result and every entry of both columns), for every profile, over
 // whole ranges: against the fill's steps taken literally, computed once per
 // number and held against every path this machine has, for every N from 1 to
@@ -77,7 +77,9 @@ using Cases = ::testing::Types<
     OnPath<Factor1Profile, FillPath::Avx512>, OnPath<Factor2Profile, FillPath::Avx512>,
     OnPath<Factor3Profile, FillPath::Avx512>, OnPath<Factor4Profile, FillPath::Avx512>,
     OnPath<Factor1Profile, FillPath::Neon>, OnPath<Factor2Profile, FillPath::Neon>,
-    OnPath<Factor3Profile, FillPath::Neon>, OnPath<Factor4Profile, FillPath::Neon>>;
+    OnPath<Factor3Profile, FillPath::Neon>, OnPath<Factor4Profile, FillPath::Neon>,
+    OnPath<Factor1Profile, FillPath::Vsx>, OnPath<Factor2Profile, FillPath::Vsx>,
+    OnPath<Factor3Profile, FillPath::Vsx>, OnPath<Factor4Profile, FillPath::Vsx>>;
 
 // Test names as factor2_AVX512: the program whose profile it is and the path.
 struct CaseName {
