@@ -1,12 +1,14 @@
-# Thin wrapper over CMake: `make run [P=factorN]` and `make test`.
+# Thin wrapper over CMake: `make run [P=factorN]`, `make test` and the other
+# test targets.
 P ?= factor2
 BUILD ?= build
+RUN_BUILD ?= build-run
 CMAKE_ARGS ?=
 CTEST_ARGS ?=
 E2E_ARGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-arm64 deps clean
+.PHONY: all build run test test-arch test-arch-full test-arm64 test-arm64-full deps clean web test-web bench-web
 
 all: build
 
@@ -17,30 +19,62 @@ build:
 # The nested makes that CMake's build runs name no directories.
 MAKEFLAGS += --no-print-directory
 
-# `make run` builds quietly, so the program starts on a clean terminal: the
-# build's output goes to a log, shown only when the build fails.
+# `make run` builds the one program it starts, in a build folder of its own
+# with the tests switched off, and shows a line per file built; the build's
+# whole output is in $(RUN_BUILD)/run-build.log (see tools/run-program).
 run:
-	@mkdir -p $(BUILD)
-	@echo "make run: building in $(BUILD)/ (output in $(BUILD)/run-build.log)"
-	@$(MAKE) -s build E2E_ARGS=-DFACTOR_REQUIRE_E2E=OFF >$(BUILD)/run-build.log 2>&1 || \
-	  { cat $(BUILD)/run-build.log; echo "make run: the build failed"; exit 1; }
-	@if [ ! -x $(BUILD)/bin/$(P) ]; then echo "make run: there is no program '$(P)'; the programs are: $$(ls $(BUILD)/bin | tr '\n' ' ')"; exit 2; fi
-	@status=0; ./$(BUILD)/bin/$(P) || status=$$?; echo "[$(P) ended with exit status $$status]"
+	@./tools/run-program "$(P)" "$(RUN_BUILD)" "$(JOBS)" "$(CMAKE_ARGS)"
 
-# The end-to-end tests drive the programs through a real terminal emulator
-# (libvterm); its development package is installed here when it is missing.
+# What the tests need (GoogleTest, libvterm for the end-to-end tests, which
+# drive the programs through a real terminal emulator, and the programs'
+# own), installed here when it is missing: see tools/ensure-deps.
 deps:
-	@./tools/ensure-deps
+	@./tools/ensure-deps test
 
+# The end-to-end tests (label e2e) wait on the programs more than they
+# compute, so ctest runs them in a pass of their own, E2E_JOBS at a time
+# (see tools/ctest-passes).
+E2E_JOBS ?= $(shell echo $$(($(JOBS) * 2)))
 test: E2E_ARGS = -DFACTOR_REQUIRE_E2E=ON
 test: deps build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+	./tools/ctest-passes $(BUILD) $(JOBS) $(E2E_JOBS) $(CTEST_ARGS)
 
-# The arm64 build (cross compiler, emulator and arm64 libraries installed when
-# missing) tested under the emulator in build-arm64/, its programs compared
-# with the native build's: see tools/test-arm64.
+# One Debian architecture's build (cross compiler, emulator and the
+# architecture's libraries installed when missing) tested in build-<arch>/,
+# its programs compared with the native build's: see tools/test-arch.
+# `make test-arch ARCH=armhf` runs the quick suite (CI's), `make test-arch-full`
+# adds the whole-range fill-path comparisons; ARCH=all runs every
+# architecture; `make test-arm64` and `make test-arm64-full` are ARCH=arm64.
+ARCH ?=
+SUITE ?= quick
+TEST_ARCH = BUILD=$(BUILD) JOBS=$(JOBS) CMAKE_ARGS="$(CMAKE_ARGS)" CTEST_ARGS="$(CTEST_ARGS)" ./tools/test-arch
+
+test-arch: deps build
+	ARCH="$(ARCH)" SUITE=$(SUITE) $(TEST_ARCH)
+
+test-arch-full: deps build
+	ARCH="$(ARCH)" SUITE=full $(TEST_ARCH)
+
 test-arm64: deps build
-	BUILD=$(BUILD) JOBS=$(JOBS) CMAKE_ARGS="$(CMAKE_ARGS)" CTEST_ARGS="$(CTEST_ARGS)" ./tools/test-arm64
+	ARCH=arm64 SUITE=$(SUITE) $(TEST_ARCH)
+
+test-arm64-full: deps build
+	ARCH=arm64 SUITE=full $(TEST_ARCH)
+
+# The static site of the four programs in build-web/site/ (emscripten, xterm.js
+# and chromium installed when missing): see web/build-site.
+web:
+	JOBS=$(JOBS) ./web/build-site
+
+# The wasm tables under node, then every page in headless Chromium against the
+# native programs' screens: see web/test-site.
+test-web: deps web
+	BUILD=$(BUILD) JOBS=$(JOBS) ./web/test-site
+
+# The pages' figures (a benchmark, not a test): bytes per page gzipped, the
+# time from navigation to the prompt, the fill of 9999991 in the page and natively.
+bench-web: web
+	BUILD=$(BUILD) JOBS=$(JOBS) ./web/bench-site
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(RUN_BUILD)

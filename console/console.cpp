@@ -1,32 +1,32 @@
-// Console: ties the screen model, the key decoder, the line mode, the
-// reader of redirected input, the renderer and the terminal backend
-// together. Every screen operation updates the model; when the stream is a
-// terminal, the renderer turns it into terminal bytes folded for the window,
-// in the terminal's character set. The backend holds the bytes and writes
-// them at once where they must be seen: before keys or a line are awaited,
-// on `flush`, at the end and on every way out. A plain terminal (TERM=dumb)
-// is sent no escape sequence, so a clear, the colours, the
+// The console's facade: ties the screen model, the key decoder, the line
+// mode, the reader of redirected input and the renderer to the platform
+// (platform.hpp). Every screen operation updates the model; when the stream
+// is a terminal, the renderer turns it into terminal bytes folded for the
+// window, in the terminal's character set. The platform holds the bytes and
+// writes them at once where they must be seen: before keys or a line are
+// awaited, on `flush`, at the end and on every way out. A plain terminal
+// (TERM=dumb) is sent no escape sequence, so a clear, the colours, the
 // cursor's visibility and a redraw give it nothing. A suspension or a new
 // window size is acted on at the next console operation, or at once while
 // the console waits for keys. After a suspension a screen the program owns
 // (it cleared it) is drawn anew; on one it does not own, and on a plain
 // terminal, the rows of the line being read (else the cursor's row) are
 // written again on a fresh row, as a shell's line editor does, so that what
-// the user sees is what will be read.
-// Without a terminal the program's CP866 bytes go out unchanged and nothing
-// else is written.
+// the user sees is what will be read. Without a terminal the program's CP866
+// bytes go out unchanged and nothing else is written.
 #include "console/console.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
-#include "console/backend.hpp"
-#include "console/key_decoder.hpp"
-#include "console/line_mode.hpp"
-#include "console/redirected_input.hpp"
-#include "console/renderer.hpp"
-#include "console/screen_model.hpp"
+#include "console/model/key_decoder.hpp"
+#include "console/model/line_mode.hpp"
+#include "console/model/redirected_input.hpp"
+#include "console/model/screen_model.hpp"
+#include "console/platform.hpp"
+#include "console/redraw.hpp"
+#include "console/terminal/renderer.hpp"
 
 namespace console {
 
@@ -37,32 +37,32 @@ namespace {
 // keeps its cursor, so erasing and folding land as on the screen.
 class TerminalEcho : public TextScreen {
  public:
-  explicit TerminalEcho(terminal::Backend& backend)
-      : backend_(backend),
-        out_(backend.keyTerminal()),
-        layout_(terminal::Backend::windowColumns(out_)) {}
+  explicit TerminalEcho(Platform& platform)
+      : platform_(platform),
+        out_(platform.keyTerminal()),
+        layout_(platform.windowSize(out_).columns) {}
 
   void write(std::string_view cp866) override {
     std::string bytes;
-    terminal::renderWrite(model_, layout_, backend_.terminalType(), cp866, bytes);
-    backend_.write(out_, bytes);
+    terminal::renderWrite(model_, layout_, platform_.terminalType(), cp866, bytes);
+    platform_.write(out_, bytes, Written::Dialogue);
   }
   void lineEnd() override { write("\r\n"); }
   void cursorLeft() override {
     std::string bytes;
-    terminal::renderCursorLeft(model_, layout_, backend_.terminalType(), bytes);
-    backend_.write(out_, bytes);
+    terminal::renderCursorLeft(model_, layout_, platform_.terminalType(), bytes);
+    platform_.write(out_, bytes, Written::Dialogue);
   }
   int cursorColumn() const override { return model_.column(); }
   // Takes the terminal's width again after its window changed.
   void newWindow() {
-    layout_.setColumns(terminal::Backend::windowColumns(out_));
+    layout_.setColumns(platform_.windowSize(out_).columns);
     layout_.layOut(model_);
   }
 
  private:
-  terminal::Backend& backend_;
-  terminal::Output out_;
+  Platform& platform_;
+  Output out_;
   ScreenModel model_;
   terminal::WindowLayout layout_;
 };
@@ -71,17 +71,17 @@ class TerminalEcho : public TextScreen {
 
 struct Console::Impl {
   explicit Impl(const Settings& s)
-      : model(s.scrollRows),
-        backend(s),
+      : shown(s.scrollRows),
+        platform(makePlatform(s)),
         input([this](char* buffer, std::size_t size) { return readStandardInput(buffer, size); }) {
-    layout.setColumns(backend.windowColumns());
+    shown.layout.setColumns(platform->windowSize(platform->screen()).columns);
     // The terminal's own erase and editing keys for the decoder and the line
     // mode. A terminal in raw mode sends CR for Enter, so a LF alone is
     // Ctrl-J; in redirected input it ends a line.
-    const terminal::TerminalKeys& keys = backend.terminalKeys();
+    const TerminalKeys& keys = platform->terminalKeys();
     decoder.setErase(keys.erase);
-    decoder.setCharset(backend.terminalType().charset);
-    decoder.setLineFeedIsEnter(!backend.keysFromTerminal());
+    decoder.setCharset(platform->terminalType().charset);
+    decoder.setLineFeedIsEnter(!platform->keysFromTerminal());
     lineMode = LineMode(keys.edit);
   }
 
@@ -89,7 +89,7 @@ struct Console::Impl {
   // a new window size that interrupts the read is acted on before it goes on.
   std::size_t readStandardInput(char* buffer, std::size_t size) {
     for (;;) {
-      if (const std::optional<std::size_t> n = backend.readStandardInput(buffer, size)) {
+      if (const std::optional<std::size_t> n = platform->readStandardInput(buffer, size)) {
         return *n;
       }
       refreshIfNeeded();
@@ -98,107 +98,35 @@ struct Console::Impl {
 
   // Writes CP866 bytes to an output stream; the screen's bytes always go
   // through the model, another stream's only when it is rendered.
-  void output(const terminal::Output& out, std::string_view cp866,
-              terminal::Written what = terminal::Written::Dialogue) {
+  void output(const Output& out, std::string_view cp866, Written what = Written::Dialogue) {
     refreshIfNeeded();
-    const terminal::Output screen = backend.screen();
+    const Output screen = platform->screen();
     if (!out.renders) {
       if (out.fd == screen.fd) {
-        model.write(cp866);
+        shown.model.write(cp866);
       }
-      backend.write(out, cp866, what);
+      platform->write(out, cp866, what);
       return;
     }
     std::string bytes;
-    terminal::renderWrite(model, layout, backend.terminalType(), cp866, bytes);
+    terminal::renderWrite(shown.model, shown.layout, platform->terminalType(), cp866, bytes);
     // Noted before the bytes go out, so that a signal arriving once they are
     // shown already knows the row is open.
-    noteRow();
-    backend.write(out, bytes, what);
+    noteRow(shown, *platform);
+    platform->write(out, bytes, what);
   }
 
-  // Tells the restore whether the terminal's cursor stands after text in its row.
-  void noteRow() {
-    if (backend.screen().renders) {
-      terminal::noteMidRow(terminal::cursorAfterText(model, layout, backend.terminalType()));
-    }
-  }
-
-  // The scrolling region a cleared screen needs on a window of `windowRows`:
-  // on a taller window the program's scrolling stays inside its own rows (a
-  // plain terminal has none).
-  int regionFor(int windowRows) const {
-    const bool plain = backend.terminalType().plain;
-    return cleared && !plain && windowRows > model.scrollRows() ? model.scrollRows() : 0;
-  }
-
-  // After a suspension or a change of the window's size: puts back the
-  // terminal state, and the screen's rows, folded for the window, when the
-  // program owns the screen (it cleared it); else, after a suspension that
-  // gave the terminal back, the rows of the line being read.
+  // After a resume or a new window size: the echo's terminal and the screen
+  // take the window again (redraw.hpp).
   void refreshIfNeeded() {
-    const bool resumed = terminal::takeResumed();
-    // Only then does the terminal's cursor stand at the start of a row of
-    // its own, where the rows of the line can be written again.
-    const bool handedBack = terminal::takeHandedBack();
-    const bool resized = terminal::takeResized();
-    if (!resumed && !resized) {
+    const PlatformEvents events = platform->takeEvents();
+    if (!events.resumed && !events.resized) {
       return;
     }
     if (echo) {
       echo->newWindow();
     }
-    if (!backend.screen().renders) {
-      return;
-    }
-    if (backend.terminalType().plain) {
-      // It cannot be drawn anew, nor has it settings to set again.
-      if (handedBack) {
-        writeRowsAgain();
-      }
-      return;
-    }
-    const int windowRows = backend.windowRows();
-    layout.setColumns(backend.windowColumns());
-    if (!cleared) {
-      layout.layOut(model);  // the rows as a redraw would lay them
-    }
-    const int region = regionFor(windowRows);
-    const terminal::Refresh refresh{.redraw = cleared,
-                                    .colours = cleared ? std::optional(colours) : std::nullopt,
-                                    .regionWasSet = regionRows > 0,
-                                    .regionRows = region,
-                                    .cursorHidden = cursorHidden,
-                                    .windowRows = windowRows};
-    if (region != regionRows) {
-      terminal::noteChange(terminal::Change::ScrollRegion, region > 0);
-      regionRows = region;
-    }
-    const std::string bytes =
-        terminal::refreshSequence(model, layout, backend.terminalType(), refresh);
-    noteRow();
-    if (!bytes.empty()) {
-      backend.write(backend.screen(), bytes);
-    }
-    if (handedBack && !cleared) {
-      writeRowsAgain();
-    }
-  }
-
-  // Writes the rows of the line being read (else the cursor's row) again on
-  // the terminal's current row.
-  void writeRowsAgain() {
-    int fromRow = model.row();
-    if (lineStart) {
-      const long scrolled = model.scrollCount() - lineStart->scrolls;
-      fromRow = static_cast<int>(std::max(0L, lineStart->row - scrolled));
-    }
-    std::string bytes;
-    terminal::renderRowsAgain(model, layout, backend.terminalType(), fromRow, bytes);
-    noteRow();
-    if (!bytes.empty()) {
-      backend.write(backend.screen(), bytes);
-    }
+    redraw(shown, *platform, events);
   }
 
   // Gives the next key, waiting for it until `deadline` (without limit when
@@ -206,7 +134,7 @@ struct Console::Impl {
   std::optional<PcKey> nextKey(std::optional<KeyDecoder::Clock::time_point> deadline) {
     for (;;) {
       refreshIfNeeded();
-      if (terminal::breakCount() > breaksGiven) {
+      if (platform->breakCount() > breaksGiven) {
         ++breaksGiven;
         return PcKey{0, 0};  // Ctrl-Break, as a PC's keyboard buffer holds it
       }
@@ -228,23 +156,22 @@ struct Console::Impl {
         timeoutMs = static_cast<int>(std::clamp<long long>(left, 0, 1'000'000));
       }
       std::string bytes;
-      const terminal::KeyInput got = backend.keysFromTerminal()
-                                         ? backend.readKeyBytes(bytes, timeoutMs)
-                                         : redirectedKeyBytes(bytes, timeoutMs);
+      const KeyInput got = platform->keysFromTerminal() ? platform->readKeyBytes(bytes, timeoutMs)
+                                                        : redirectedKeyBytes(bytes, timeoutMs);
       switch (got) {
-        case terminal::KeyInput::Bytes:
+        case KeyInput::Bytes:
           decoder.feed(bytes, KeyDecoder::Clock::now());
           break;
-        case terminal::KeyInput::Ended:
+        case KeyInput::Ended:
           decoder.endOfInput();
           keysEnded = true;
           break;
-        case terminal::KeyInput::Timeout:
+        case KeyInput::Timeout:
           if (deadline && KeyDecoder::Clock::now() >= *deadline) {
             return decoder.take(KeyDecoder::Clock::now());
           }
           break;
-        case terminal::KeyInput::Interrupted:
+        case KeyInput::Interrupted:
           break;
       }
     }
@@ -254,17 +181,17 @@ struct Console::Impl {
   // to timeoutMs for it; redirected keys share the line reads' buffer and
   // are handed over one byte at a time, so that no key read takes bytes a
   // later read needs.
-  terminal::KeyInput redirectedKeyBytes(std::string& bytes, int timeoutMs) {
+  KeyInput redirectedKeyBytes(std::string& bytes, int timeoutMs) {
     for (;;) {
       if (const std::optional<char> byte = input.takeBufferedByte()) {
         bytes += *byte;
-        return terminal::KeyInput::Bytes;
+        return KeyInput::Bytes;
       }
       if (input.ended()) {
-        return terminal::KeyInput::Ended;
+        return KeyInput::Ended;
       }
-      const terminal::KeyInput ready = backend.waitForStandardInput(timeoutMs);
-      if (ready != terminal::KeyInput::Bytes) {
+      const KeyInput ready = platform->waitForStandardInput(timeoutMs);
+      if (ready != KeyInput::Bytes) {
         return ready;
       }
       input.fill();
@@ -275,14 +202,14 @@ struct Console::Impl {
   // the terminal the keys come from, else on that terminal itself.
   LineRead editLine(TextScreen& screen) {
     TextScreen* target = &screen;
-    if (!backend.screen().renders) {
+    if (!platform->screen().renders) {
       if (!echo) {
-        echo.emplace(backend);
+        echo.emplace(*platform);
       }
       target = &*echo;
     }
     lineMode.clear();
-    lineStart = LineStart{model.row(), model.scrollCount()};
+    shown.lineStart = ShownScreen::LineStart{shown.model.row(), shown.model.scrollCount()};
     for (;;) {
       const std::optional<PcKey> key = nextKey(std::nullopt);
       if (!key) {
@@ -302,24 +229,15 @@ struct Console::Impl {
     }
   }
 
-  ScreenModel model;
-  terminal::WindowLayout layout;
+  ShownScreen shown;
   KeyDecoder decoder;
   LineMode lineMode;
-  terminal::Backend backend;
+  std::unique_ptr<Platform> platform;
   RedirectedInput input;
   std::optional<TerminalEcho> echo;
-  Colours colours = Colours::TerminalDefault;
-  bool cleared = false;
-  // Where the line being read began on the screen (its row, and the scrolls
-  // so far, which move it up), while a line is read.
-  struct LineStart {
-    long row;
-    long scrolls;
-  };
-  std::optional<LineStart> lineStart;
-  int regionRows = 0;
-  bool cursorHidden = false;
+  // The typed line read in pieces, and whether its one piece was handed over.
+  std::string typedLine;
+  bool typedLineGiven = true;
   bool keysEnded = false;
   long breaksGiven = 0;
 };
@@ -331,32 +249,33 @@ Console::~Console() = default;
 void Console::clearScreen(Colours colours) {
   Impl& m = *impl_;
   m.refreshIfNeeded();
-  m.colours = colours;
-  m.cleared = true;
-  const terminal::Output screen = m.backend.screen();
+  m.shown.colours = colours;
+  m.shown.cleared = true;
+  const Output screen = m.platform->screen();
   if (!screen.renders) {
-    m.model.clear();
+    m.shown.model.clear();
     return;
   }
-  m.layout.setColumns(m.backend.windowColumns());
-  m.regionRows = m.regionFor(m.backend.windowRows());
-  const terminal::TerminalType& type = m.backend.terminalType();
+  const WindowSize window = m.platform->windowSize(screen);
+  m.shown.layout.setColumns(window.columns);
+  m.shown.regionRows = scrollRegionFor(m.shown, m.platform->terminalType(), window.rows);
+  const terminal::TerminalType& type = m.platform->terminalType();
   std::string bytes;
-  terminal::renderClear(m.model, m.layout, type, colours, m.regionRows, bytes);
+  terminal::renderClear(m.shown.model, m.shown.layout, type, colours, m.shown.regionRows, bytes);
   if (!type.plain) {
-    terminal::noteChange(terminal::Change::Colours, true);
+    m.platform->noteChange(ScreenChange::Colours, true);
   }
-  if (m.regionRows > 0) {
-    terminal::noteChange(terminal::Change::ScrollRegion, true);
+  if (m.shown.regionRows > 0) {
+    m.platform->noteChange(ScreenChange::ScrollRegion, true);
   }
-  m.noteRow();
+  noteRow(m.shown, *m.platform);
   if (!bytes.empty()) {
-    m.backend.write(screen, bytes);
+    m.platform->write(screen, bytes, Written::Dialogue);
   }
 }
 
 void Console::write(std::string_view cp866) {
-  impl_->output(impl_->backend.screen(), cp866);
+  impl_->output(impl_->platform->screen(), cp866);
 }
 
 void Console::lineEnd() {
@@ -364,59 +283,84 @@ void Console::lineEnd() {
 }
 
 void Console::writeErrorOutput(std::string_view cp866) {
-  impl_->output(impl_->backend.errorOutput(), cp866, terminal::Written::Report);
+  impl_->output(impl_->platform->errorOutput(), cp866, Written::Report);
 }
 
 void Console::writeStandardOutput(std::string_view cp866) {
-  impl_->output(impl_->backend.standardOutput(), cp866, terminal::Written::Report);
+  impl_->output(impl_->platform->standardOutput(), cp866, Written::Report);
 }
 
 void Console::cursorLeft() {
   Impl& m = *impl_;
   m.refreshIfNeeded();
-  const terminal::Output screen = m.backend.screen();
+  const Output screen = m.platform->screen();
   if (!screen.renders) {
     // Within a row the move is the byte BS, which a screen shown from these
     // bytes takes the same way; across a row edge no byte can say it.
-    if (m.model.column() > 0) {
-      m.backend.write(screen, "\b");
+    if (m.shown.model.column() > 0) {
+      m.platform->write(screen, "\b", Written::Dialogue);
     }
-    m.model.cursorLeft();
+    m.shown.model.cursorLeft();
     return;
   }
   std::string bytes;
-  terminal::renderCursorLeft(m.model, m.layout, m.backend.terminalType(), bytes);
-  m.noteRow();
+  terminal::renderCursorLeft(m.shown.model, m.shown.layout, m.platform->terminalType(), bytes);
+  noteRow(m.shown, *m.platform);
   if (!bytes.empty()) {
-    m.backend.write(screen, bytes);
+    m.platform->write(screen, bytes, Written::Dialogue);
   }
 }
 
 int Console::cursorColumn() const {
-  return impl_->model.column();
+  return impl_->shown.model.column();
 }
 
 void Console::setCursorVisible(bool visible) {
   Impl& m = *impl_;
   m.refreshIfNeeded();
-  m.cursorHidden = !visible;
-  const terminal::Output screen = m.backend.screen();
-  if (!screen.renders || m.backend.terminalType().plain) {
+  m.shown.cursorHidden = !visible;
+  const Output screen = m.platform->screen();
+  if (!screen.renders || m.platform->terminalType().plain) {
     return;
   }
-  terminal::noteChange(terminal::Change::CursorHidden, !visible);
-  m.backend.write(screen, visible ? terminal::kCursorShow : terminal::kCursorHide);
+  m.platform->noteChange(ScreenChange::CursorHidden, !visible);
+  m.platform->write(screen, terminal::cursorVisibility(visible), Written::Dialogue);
 }
 
-LineRead Console::readLine() {
+LineRead Console::readLine(std::size_t kept) {
   Impl& m = *impl_;
   m.refreshIfNeeded();
-  if (m.backend.linesFromTerminal()) {
+  if (m.platform->linesFromTerminal()) {
     LineRead line = m.editLine(*this);
-    m.lineStart.reset();
+    m.shown.lineStart.reset();
     return line;
   }
-  return m.input.readLine(kLineBytesKept);
+  return m.input.readLine(kept);
+}
+
+bool Console::startLine() {
+  Impl& m = *impl_;
+  m.refreshIfNeeded();
+  if (!m.platform->linesFromTerminal()) {
+    return m.input.startLine();
+  }
+  LineRead line = m.editLine(*this);
+  m.shown.lineStart.reset();
+  m.typedLine = std::move(line.bytes);
+  m.typedLineGiven = false;
+  return line.status == LineRead::Status::Line;
+}
+
+std::string_view Console::linePiece() {
+  Impl& m = *impl_;
+  if (!m.platform->linesFromTerminal()) {
+    return m.input.linePiece();
+  }
+  if (m.typedLineGiven) {
+    return {};
+  }
+  m.typedLineGiven = true;
+  return m.typedLine;
 }
 
 std::optional<PcKey> Console::readKey() {
@@ -432,19 +376,19 @@ bool Console::keysEnded() const {
 }
 
 bool Console::breakPending() const {
-  return terminal::breakCount() > 0;
+  return impl_->platform->breakCount() > 0;
 }
 
 void Console::flush() {
   impl_->refreshIfNeeded();
-  impl_->backend.show();
+  impl_->platform->show();
 }
 
 std::optional<std::string> StandardInputLines::nextLine() {
   if (ended_) {
     return std::nullopt;
   }
-  LineRead line = console_.readLine();
+  LineRead line = console_.readLine(kept_);
   if (line.status == LineRead::Status::EndOfInput) {
     ended_ = true;
     if (line.bytes.empty()) {
@@ -454,12 +398,19 @@ std::optional<std::string> StandardInputLines::nextLine() {
   return std::move(line.bytes);
 }
 
+bool StandardInputStream::nextLine() {
+  ended_ = ended_ || !console_.startLine();
+  return !ended_;
+}
+
 void Console::end(int status) {
-  impl_->backend.end(status);
+  impl_->platform->end(status);
+  // Not reached: the compilers do not carry [[noreturn]] through a virtual call.
+  std::abort();
 }
 
 TerminalCharset localeCharset() {
-  return terminal::terminalTypeFromEnvironment().charset;
+  return platformCharset();
 }
 
 }  // namespace console

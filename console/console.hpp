@@ -1,8 +1,9 @@
 // The text console that the four programs drive: an 80 x 25 PC text screen of
 // CP866 cells and a keyboard of PC keys, built on today's terminals. A program
 // sees only this interface; the screen model, the key decoder, the line mode
-// and the one terminal backend stand behind it. Without a terminal, the screen's bytes go
-// to standard output unchanged and keys come from standard input.
+// and the platform of the build (platform.hpp) stand behind it. Without a
+// terminal, the screen's bytes go to standard output unchanged and keys come
+// from standard input.
 #pragma once
 
 #include <chrono>
@@ -13,51 +14,14 @@
 #include <string>
 #include <string_view>
 
-#include "console/charset.hpp"
 #include "console/keyboard.hpp"
 #include "console/line_source.hpp"
 #include "console/pc_key.hpp"
+#include "console/settings.hpp"
+#include "console/text/charset.hpp"
 #include "console/text_screen.hpp"
 
 namespace console {
-
-// Where a program's screen output goes.
-enum class ScreenTarget {
-  StandardOutput,  // through the process's standard output (factor1, factor2)
-  Direct,          // straight to the terminal, else standard output (factor3, factor4)
-};
-
-// What the terminal's interrupt key (Ctrl-C) does while the program runs.
-enum class InterruptKey {
-  EndsProcess,  // the default signal: the terminal is restored, then the process ends by it
-  Break,        // noted as Ctrl-Break (breakPending); Ctrl-Z and Ctrl-\ arrive as plain keys
-  Ordinary,     // an ordinary key of code 3
-};
-
-// Colours of a cleared screen and of everything written afterwards.
-enum class Colours {
-  TerminalDefault,   // the colours of the cell under the cursor at start, blinking off
-  LightGreyOnBlack,  // PC attribute 07
-};
-
-// How a program uses the console, fixed when it starts.
-struct Settings {
-  ScreenTarget screen = ScreenTarget::StandardOutput;
-  InterruptKey interrupt = InterruptKey::EndsProcess;
-  int scrollRows = 25;  // rows 0 .. scrollRows-1 scroll; the rows below are left alone
-  // Keys are read raw from the start even in a background process (own line
-  // editor); otherwise from the start only in the terminal's foreground, else
-  // from the first read on.
-  bool rawKeysFromStart = false;
-  // The name that starts the console's error messages ("factor2: write error:
-  // ..."), a string literal; nullptr: the name the process was started by.
-  const char* programName = nullptr;
-};
-
-// How many bytes of a redirected input line are kept: far more than any
-// program's reader looks at (a typed line holds at most 127 characters), and
-// more than 132, so that a reader can tell a line longer than that.
-inline constexpr std::size_t kLineBytesKept = 256;
 
 // The console of one process. Constructing it takes the terminal; every setting
 // it changed is undone when it is destroyed, when the process ends through
@@ -98,13 +62,25 @@ class Console : public TextScreen, public Keyboard {
   void setCursorVisible(bool visible);
 
   // Reads one line from standard input. Typed at a terminal, it is edited in
-  // the console's line mode (line_mode.hpp) from keys read raw, echoed at the
+  // the console's line mode (model/line_mode.hpp) from keys read raw, echoed at the
   // cursor through the screen, Enter's line end included; keys typed before
   // the read count and are echoed when the read takes them, and keys after
   // Enter stay for the next read. Redirected, it is read as bytes up to LF
   // (a CR before it dropped, as is a CR that ends the input), of which the
-  // first kLineBytesKept are kept (redirected_input.hpp).
-  LineRead readLine();
+  // first `kept` are kept and the rest passed over (model/redirected_input.hpp):
+  // a reader with a longest line asks for one byte more, to tell a longer
+  // one. A typed line holds at most 127 characters.
+  LineRead readLine(std::size_t kept);
+  // Begins reading a line of standard input in pieces (linePiece), after
+  // passing over what the pieces left of the line before; false when the
+  // input has ended. Typed, the line is edited whole as readLine edits it and
+  // handed over as one piece; redirected, its bytes are handed over as they
+  // are read, so a line of any length costs no more memory than a short one.
+  bool startLine();
+  // The next bytes of the line startLine began, valid until the next console
+  // call; empty at its end. What is left unread when the next line or a key
+  // is read is passed over, never a key.
+  std::string_view linePiece();
   // Waits for one key, without echo; nullopt when no key can come any more
   // (the end of redirected input; a terminal that is lost ends the process).
   // Under InterruptKey::Break each Ctrl-Break comes as a key of code 0, scan 0.
@@ -130,11 +106,25 @@ class Console : public TextScreen, public Keyboard {
 };
 
 // Standard input's lines as a LineSource: the console's line reads, one at a
-// time; a last line cut short by the end of input still counts.
+// time, each keeping its first `kept` bytes; a last line cut short by the end
+// of input still counts.
 class StandardInputLines : public LineSource {
  public:
-  explicit StandardInputLines(Console& console) : console_(console) {}
+  StandardInputLines(Console& console, std::size_t kept) : console_(console), kept_(kept) {}
   std::optional<std::string> nextLine() override;
+
+ private:
+  Console& console_;
+  std::size_t kept_;
+  bool ended_ = false;
+};
+
+// Standard input's lines as a LineStream: each line in pieces, of any length.
+class StandardInputStream : public LineStream {
+ public:
+  explicit StandardInputStream(Console& console) : console_(console) {}
+  bool nextLine() override;
+  std::string_view nextPiece() override { return console_.linePiece(); }
 
  private:
   Console& console_;

@@ -10,6 +10,9 @@ namespace console {
 
 class TextScreen {
  public:
+  // The columns of a row, 0 to 79.
+  static constexpr int kColumns = 80;
+
   virtual ~TextScreen() = default;
   // Writes CP866 bytes at the cursor; a character in column 79 sends the
   // cursor to column 0 of the next row at once.

@@ -7,7 +7,7 @@
 // divisors at once, stops at the first lane whose quotient is whole, and
 // hands the divisors below x that are fewer than a block on to the next
 // narrower path, its traits' `tail`: AVX-512 to AVX2, AVX2 to SSE2, and SSE2,
-// AdvSIMD and VSX to the scalar path. The scalar path (quietDivisorsScalar,
+// AdvSIMD, VSX and SIMD128 to the scalar path. The scalar path (quietDivisorsScalar,
 // here) has single binary32 values for lanes and divides its own tail one
 // divisor at a time; every build has it. Every path must give the counts
 // bit for bit (the tests hold each against the fill's steps taken
@@ -15,9 +15,9 @@
 // processor, with its traits, its instantiation of the loop and, for the
 // architecture's baseline set, the list of the build's paths, fastest first:
 // fill_path_x86*.cpp on x86-64, fill_path_arm64.cpp on arm64,
-// fill_path_ppc64.cpp on ppc64el, and fill_path_generic.cpp, with no vector
-// path, elsewhere. Here the fill's request is served by the path asked for
-// when this processor runs it, else by the fastest one it runs.
+// fill_path_ppc64.cpp on ppc64el, fill_path_wasm.cpp in a WebAssembly build
+// with SIMD128, and fill_path_generic.cpp, with no vector path, elsewhere. Here the fill's request
+// is served by the path asked for when this processor runs it, else by the fastest one it runs.
 //
 // Why no path can change a result. The search passes a divisor only when it
 // is a whole number below x whose quotient has a fraction. Below x the exact
@@ -30,7 +30,8 @@
 // division (DIVPS on x86-64, under the same MXCSR rounding as the scalar
 // DIVSS, with no rounding override on the AVX-512 one; FDIV on arm64, under
 // the same FPCR rounding as the scalar one; XVDIVSP on ppc64el, under the same
-// FPSCR rounding as the scalar FDIVS; on the x87 the scalar FDIV at 24 bits),
+// FPSCR rounding as the scalar FDIVS; f32x4.div in WebAssembly, rounded as its
+// f32.div; on the x87 the scalar FDIV at 24 bits),
 // rounded to nearest, with no reciprocal and no fused or reassociated step;
 // d + k is a whole number below 2^24, so exact. A lane's quotient, between 1
 // and 2^23, is whole when its truncation equals it: the truncation to a

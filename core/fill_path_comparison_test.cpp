@@ -79,7 +79,9 @@ using Cases = ::testing::Types<
     OnPath<Factor1Profile, FillPath::Neon>, OnPath<Factor2Profile, FillPath::Neon>,
     OnPath<Factor3Profile, FillPath::Neon>, OnPath<Factor4Profile, FillPath::Neon>,
     OnPath<Factor1Profile, FillPath::Vsx>, OnPath<Factor2Profile, FillPath::Vsx>,
-    OnPath<Factor3Profile, FillPath::Vsx>, OnPath<Factor4Profile, FillPath::Vsx>>;
+    OnPath<Factor3Profile, FillPath::Vsx>, OnPath<Factor4Profile, FillPath::Vsx>,
+    OnPath<Factor1Profile, FillPath::Simd128>, OnPath<Factor2Profile, FillPath::Simd128>,
+    OnPath<Factor3Profile, FillPath::Simd128>, OnPath<Factor4Profile, FillPath::Simd128>>;
 
 // Test names as factor2_AVX512: the program whose profile it is and the path.
 struct CaseName {

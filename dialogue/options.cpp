@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "console/console.hpp"
+#include "console/text/cp866.hpp"
 
 namespace dialogue {
 namespace {
@@ -22,6 +23,9 @@ constexpr auto kUsageOptions = console::cp866(
     "  --help     показать эту справку и завершить работу\n"
     "  --version  показать название и версию программы и завершить работу\n"
     "Подробнее: man ");
+// A page that is not installed yet is read from the source tree, where the
+// programs are built and started from.
+constexpr auto kUsageSourcePage = console::cp866("До установки, в каталоге исходников: man -l ");
 constexpr auto kRefusedWord = console::cp866(": неизвестный аргумент \"");
 constexpr auto kRefusedHelp = console::cp866("\"; справка: ");
 
@@ -77,7 +81,17 @@ std::string usageText(const ProgramText& program) {
   text += kUsageOptions;
   text += program.name;
   text += '\n';
+  text += kUsageSourcePage;
+  text += manualPagePath(program);
+  text += '\n';
   return text;
+}
+
+std::string manualPagePath(const ProgramText& program) {
+  std::string path("man/");
+  path += program.name;
+  path += ".1";
+  return path;
 }
 
 std::string versionText(const ProgramText& program) {
@@ -90,9 +104,29 @@ std::string refusalText(const ProgramText& program, std::string_view argument,
                         const console::TerminalCharset& charset) {
   std::string text(program.name);
   text += inCharset(kRefusedWord, charset);
-  for (char c : argument) {
-    const auto byte = static_cast<unsigned char>(c);
-    text += byte < 0x20 || byte == 0x7F ? console::TerminalCharset::kReplacement : c;
+  for (std::size_t k = 0; k < argument.size();) {
+    const auto byte = static_cast<unsigned char>(argument[k]);
+    std::size_t length = 1;
+    bool control = byte < 0x20 || byte == 0x7F || charset.isC1Control(byte);
+    if (charset.isUtf8() && byte >= 0x80) {
+      // A C1 control is U+0080..U+009F in UTF-8 (C2 80..C2 9F), one "?" for
+      // both bytes. A byte from 0x80 to 0x9F outside a character is one too:
+      // UTF-8 is also spoken for the C locale, whose terminal may take each
+      // byte as a character of its own, and such a byte as a control.
+      const console::Utf8Char ch = console::decodeUtf8(argument.substr(k));
+      if (ch.status == console::Utf8Char::Status::Char) {
+        length = static_cast<std::size_t>(ch.length);
+        control = ch.ch <= 0x9F;
+      } else {
+        control = byte <= 0x9F;
+      }
+    }
+    if (control) {
+      text += console::TerminalCharset::kReplacement;
+    } else {
+      text += argument.substr(k, length);
+    }
+    k += length;
   }
   text += inCharset(kRefusedHelp, charset);
   text += program.name;

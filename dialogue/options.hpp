@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/charset.hpp"
-#include "console/cp866_text.hpp"
+#include "console/text/charset.hpp"
+#include "console/text/cp866_text.hpp"
 
 namespace dialogue {
 
@@ -57,13 +57,18 @@ struct Options {
 // those after it are not looked at.
 Options readOptions(std::span<const char* const> arguments);
 
-// The usage of a program, CP866 with line feeds.
+// The usage of a program, CP866 with line feeds; it ends with where the
+// manual page is, installed (`man factor2`) and in the source tree.
 std::string usageText(const ProgramText& program);
+// The manual page's path in the source tree: "man/factor2.1".
+std::string manualPagePath(const ProgramText& program);
 // The version line: "factor2 (factor-programs) 0.1.0" and a line feed.
 std::string versionText(const ProgramText& program);
 // The refusal of an argument, in the terminal's character set, with a line
-// feed: the argument's bytes stand as given, but for control characters,
-// which are shown as "?" so that no argument can steer the terminal.
+// feed: the argument's bytes stand as given, but for control characters (C0,
+// DEL, and C1: U+0080..U+009F in UTF-8 or a byte 0x80..0x9F outside a UTF-8
+// character, a single-byte page's own), each shown as one "?" so that no
+// argument can steer the terminal.
 std::string refusalText(const ProgramText& program, std::string_view argument,
                         const console::TerminalCharset& charset);
 

@@ -4,7 +4,7 @@
 // program adds its own separators and line ends.
 #pragma once
 
-#include "console/cp866_text.hpp"
+#include "console/text/cp866_text.hpp"
 
 namespace dialogue {
 

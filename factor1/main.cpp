@@ -12,6 +12,7 @@
 #include "console/console.hpp"
 #include "core/factor_core.hpp"
 #include "dialogue/options.hpp"
+#include "dialogue/statuses.hpp"
 #include "dialogue/texts.hpp"
 #include "factor1/reader.hpp"
 #include "factor1/report.hpp"
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
                                             .interrupt = console::InterruptKey::EndsProcess,
                                             .programName = "factor1"});
   factor1::LineWriter out(screen);
-  console::StandardInputLines lines(screen);
+  // One byte more than the longest line tells a redirected line that is longer.
+  console::StandardInputLines lines(screen, factor1::kLongestLine + 1);
 
   // 1. A line end (from here on the console knows the cursor's column,
   // whatever the shell left on its row), then the prompt, left open.
@@ -74,7 +76,7 @@ int main(int argc, char** argv) {
   const std::optional<int> slotCount = core::fillFactorTable(N, table);
   if (!S || !slotCount) {
     // The core refuses only an N outside 1..9999999, which step 3 has ended.
-    screen.end(1);
+    screen.end(dialogue::kStatusCoreRefused);
   }
 
   // 6. The prime heading.

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/cp866_text.hpp"
+#include "console/text/cp866_text.hpp"
 #include "console/text_screen.hpp"
 #include "factor1/reader.hpp"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen_model.hpp"
+#include "console/model/screen_model.hpp"
 #include "console/testing/doubles.hpp"
 
 namespace factor1 {

@@ -1,10 +1,11 @@
-// The "%f" reader of factor2: the scanner for the number's form by hand, and
-// the reader's binary32 rules by the C library's correctly rounded conversions
-// of the digits it kept (glibc rounds strtof and strtod correctly in every
-// rounding mode). Digits beyond the first 800 significant ones only tell
-// whether something non-zero follows, which is all any rounding here needs: no
-// binary32 rounding boundary and none of the powers of two the rules compare
-// with has that many significant digits.
+// The "%f" reader of factor2: the scanner for the number's form by hand, a
+// byte at a time, and the reader's binary32 rules by the C library's correctly
+// rounded conversions of the digits it kept (glibc rounds strtof and strtod
+// correctly in every rounding mode). Digits beyond the first 800 significant
+// ones only tell whether something non-zero follows, which is all any rounding
+// here needs: no binary32 rounding boundary and none of the powers of two the
+// rules compare with has that many significant digits. So whatever the length
+// of the line, the reader holds at most 801 digits and a few counts.
 #include "factor2/float_reader.hpp"
 
 #include <algorithm>
@@ -14,12 +15,21 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <string_view>
+
+#ifdef FACTOR_NO_ROUNDING_MODES
+#include "core/extended_exact.hpp"
+#endif
 
 namespace factor2 {
 namespace {
 
 constexpr std::size_t kKeptDigits = 800;
-constexpr std::int64_t kExponentCap = 1'000'000'000;
+// Where the counts of a number's bytes (its exponent, its leading zeros, its
+// digits past those kept) stop: no input is that long, as reading it would
+// take years, and sums of such counts stay far inside 64 bits.
+constexpr std::int64_t kCountCap = 100'000'000'000'000'000;
+static_assert(kCountCap < std::numeric_limits<std::int64_t>::max() / 16);
 
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
@@ -53,6 +63,24 @@ float toBinary32(const std::string& digits, std::int64_t scale) {
   if (L <= -47) {
     return 0.0f;
   }
+#ifdef FACTOR_NO_ROUNDING_MODES
+  // WebAssembly has no rounding modes to set: the exact conversion gives the
+  // same values (|scale| is below 900 here, so it fits a long anywhere).
+  using core::SingleRounding;
+  const long exponent = static_cast<long>(scale);
+  const core::DecimalSingle exact =
+      core::decimalToSingle(digits, exponent, SingleRounding::TowardZero);
+  if (exact.floorLog2 >= 128) {
+    return kInfinity;
+  }
+  if (exact.floorLog2 < -149) {
+    return 0.0f;
+  }
+  if (exact.floorLog2 >= 127) {
+    return exact.value;
+  }
+  return core::decimalToSingle(digits, exponent, SingleRounding::NearestEven).value;
+#else
   // Digits and a decimal exponent only: no point, so no locale comes in.
   const std::string text = digits + "e" + std::to_string(scale);
   // Two rules are no rounding (from 2^128 up infinity, below 2^-149 zero, where
@@ -70,107 +98,185 @@ float toBinary32(const std::string& digits, std::int64_t scale) {
   // From 2^127 up the cut is toward zero, so the magnitude never rounds up to 2^128.
   const int mode = cut >= 0x1p127 ? FE_TOWARDZERO : FE_TONEAREST;
   return inRoundingMode(mode, [&] { return std::strtof(text.c_str(), nullptr); });
+#endif
 }
 
-// Converts the start of `text` as "%f" does, with no white space skipped.
-FloatRead convertNumberAt(std::string_view text) {
-  std::size_t p = 0;
-  bool negative = false;
-  bool signedNumber = false;
-  if (p < text.size() && (text[p] == '+' || text[p] == '-')) {
-    negative = text[p] == '-';
-    signedNumber = true;
-    ++p;
-  }
-  const auto withSign = [&](float magnitude) {
-    return FloatRead{FloatRead::Outcome::Converted, negative ? -magnitude : magnitude};
-  };
-  // INF and NAN are numbers only directly after a sign.
-  if (signedNumber && text.substr(p, 3) == "INF") {
-    return withSign(std::numeric_limits<float>::infinity());
-  }
-  if (signedNumber && text.substr(p, 3) == "NAN") {
-    return withSign(std::numeric_limits<float>::quiet_NaN());
+// The form of "%f" taken one byte at a time, as the bytes come: a sign, INF or
+// NAN directly after a sign, digits with at most one decimal point, and an
+// exponent part. Each byte either continues the form or ends it; the number is
+// the longest prefix taken that forms one (an "e" and its sign without a digit
+// after them are no exponent part).
+class NumberScanner {
+ public:
+  // Takes the next byte; false when it cannot continue the form, which then
+  // ends before it.
+  bool take(char c) {
+    switch (state_) {
+      case State::Start:
+        if (c == '+' || c == '-') {
+          negative_ = c == '-';
+          state_ = State::AfterSign;
+          return true;
+        }
+        state_ = State::Mantissa;
+        return mantissa(c);
+      case State::AfterSign:
+        // INF and NAN are numbers only directly after a sign.
+        if (c == 'I' || c == 'N') {
+          word_ = c == 'I' ? "INF" : "NAN";
+          matched_ = 1;
+          state_ = State::Word;
+          return true;
+        }
+        state_ = State::Mantissa;
+        return mantissa(c);
+      case State::Word:
+        if (matched_ < word_.size() && c == word_[matched_]) {
+          ++matched_;
+          return true;
+        }
+        return false;
+      case State::Mantissa:
+        return mantissa(c);
+      case State::ExponentMark:
+        if (c == '+' || c == '-') {
+          exponentNegative_ = c == '-';
+          state_ = State::ExponentSign;
+          return true;
+        }
+        return exponentDigit(c);
+      case State::ExponentSign:
+      case State::ExponentDigits:
+        return exponentDigit(c);
+    }
+    return false;
   }
 
-  // Significant digits (leading zeros dropped) and the power of ten of the
-  // last one kept; digits past kKeptDigits only leave a sticky 1 behind.
-  std::string digits;
-  std::int64_t scale = 0;
-  bool sticky = false;
-  bool anyDigit = false;
-  bool seenPoint = false;
-  for (; p < text.size(); ++p) {
-    const char c = text[p];
-    if (c == '.' && !seenPoint) {
-      seenPoint = true;
-      continue;
+  // The number the bytes taken form, or NoNumber.
+  FloatRead result() const {
+    const auto withSign = [this](float magnitude) {
+      return FloatRead{FloatRead::Outcome::Converted, negative_ ? -magnitude : magnitude};
+    };
+    if (state_ == State::Word) {
+      if (matched_ < word_.size()) {
+        return {FloatRead::Outcome::NoNumber, 0.0f};
+      }
+      return withSign(word_ == "INF" ? std::numeric_limits<float>::infinity()
+                                     : std::numeric_limits<float>::quiet_NaN());
+    }
+    if (!anyDigit_) {
+      return {FloatRead::Outcome::NoNumber, 0.0f};
+    }
+    if (digits_.empty()) {
+      return withSign(0.0f);
+    }
+    std::string digits = digits_;
+    std::int64_t scale = scale_;
+    if (state_ == State::ExponentDigits) {
+      scale += exponentNegative_ ? -exponent_ : exponent_;
+    }
+    if (sticky_) {
+      // A value just above the kept digits: no rounding boundary lies between.
+      digits.push_back('1');
+      scale -= 1;
+    }
+    while (digits.back() == '0') {
+      digits.pop_back();
+      ++scale;
+    }
+    return withSign(toBinary32(digits, scale));
+  }
+
+ private:
+  enum class State {
+    Start,           // nothing taken
+    AfterSign,       // a sign
+    Word,            // a sign and the first letters of INF or NAN
+    Mantissa,        // digits and a decimal point
+    ExponentMark,    // digits, then "e" or "E"
+    ExponentSign,    // ... and the exponent's sign
+    ExponentDigits,  // ... and at least one digit of the exponent
+  };
+
+  // Takes a byte of the digits and the decimal point, or the "e" after them.
+  bool mantissa(char c) {
+    if (c == '.' && !seenPoint_) {
+      seenPoint_ = true;
+      return true;
+    }
+    if ((c == 'e' || c == 'E') && anyDigit_) {
+      state_ = State::ExponentMark;
+      return true;
     }
     if (!isDigit(c)) {
-      break;
+      return false;
     }
-    anyDigit = true;
-    if (digits.empty() && c == '0') {
-      scale -= seenPoint ? 1 : 0;
-      continue;
-    }
-    if (digits.size() < kKeptDigits) {
-      digits.push_back(c);
-      scale -= seenPoint ? 1 : 0;
+    anyDigit_ = true;
+    // Significant digits (leading zeros dropped) and the power of ten of the
+    // last one kept; digits past kKeptDigits only leave a sticky 1 behind.
+    if (digits_.empty() && c == '0') {
+      count(scale_, seenPoint_ ? -1 : 0);
+    } else if (digits_.size() < kKeptDigits) {
+      digits_.push_back(c);
+      count(scale_, seenPoint_ ? -1 : 0);
     } else {
-      sticky = sticky || c != '0';
-      scale += seenPoint ? 0 : 1;
+      sticky_ = sticky_ || c != '0';
+      count(scale_, seenPoint_ ? 0 : 1);
     }
+    return true;
   }
-  if (!anyDigit) {
-    return {FloatRead::Outcome::NoNumber, 0.0f};
-  }
-  // An exponent part counts only when at least one digit follows "e" and its sign.
-  if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
-    std::size_t e = p + 1;
-    bool exponentNegative = false;
-    if (e < text.size() && (text[e] == '+' || text[e] == '-')) {
-      exponentNegative = text[e] == '-';
-      ++e;
+
+  // Takes a digit of the exponent part.
+  bool exponentDigit(char c) {
+    if (!isDigit(c)) {
+      return false;
     }
-    if (e < text.size() && isDigit(text[e])) {
-      std::int64_t exponent = 0;
-      for (; e < text.size() && isDigit(text[e]); ++e) {
-        exponent = std::min(kExponentCap, exponent * 10 + (text[e] - '0'));
-      }
-      scale += exponentNegative ? -exponent : exponent;
-    }
+    state_ = State::ExponentDigits;
+    exponent_ = std::min(kCountCap, exponent_ * 10 + (c - '0'));
+    return true;
   }
-  if (digits.empty()) {
-    return withSign(0.0f);
+
+  // Adds `step` to a count of bytes, which stops at the cap.
+  static void count(std::int64_t& value, int step) {
+    value = std::clamp<std::int64_t>(value + step, -kCountCap, kCountCap);
   }
-  if (sticky) {
-    // A value just above the kept digits: no rounding boundary lies between.
-    digits.push_back('1');
-    scale -= 1;
-  }
-  while (digits.back() == '0') {
-    digits.pop_back();
-    ++scale;
-  }
-  return withSign(toBinary32(digits, scale));
-}
+
+  State state_ = State::Start;
+  bool negative_ = false;
+  std::string_view word_;
+  std::size_t matched_ = 0;
+  std::string digits_;
+  std::int64_t scale_ = 0;
+  bool sticky_ = false;
+  bool anyDigit_ = false;
+  bool seenPoint_ = false;
+  bool exponentNegative_ = false;
+  std::int64_t exponent_ = 0;
+};
 
 }  // namespace
 
-FloatRead readFloat(console::LineSource& lines) {
-  for (;;) {
-    const std::optional<std::string> line = lines.nextLine();
-    if (!line) {
-      return {FloatRead::Outcome::EndOfInput, 0.0f};
+FloatRead readFloat(console::LineStream& lines) {
+  while (lines.nextLine()) {
+    bool started = false;
+    NumberScanner number;
+    for (std::string_view piece = lines.nextPiece(); !piece.empty(); piece = lines.nextPiece()) {
+      for (const char c : piece) {
+        if (!started && isWhiteSpace(c)) {
+          continue;
+        }
+        started = true;
+        if (!number.take(c)) {
+          return number.result();
+        }
+      }
     }
-    const std::string_view text = *line;
-    const auto start = std::find_if_not(text.begin(), text.end(), isWhiteSpace);
-    if (start != text.end()) {
-      return convertNumberAt(text.substr(static_cast<std::size_t>(start - text.begin())));
+    if (started) {
+      return number.result();
     }
     // An empty or blank line is no answer: the reader waits for the next one.
   }
+  return {FloatRead::Outcome::EndOfInput, 0.0f};
 }
 
 }  // namespace factor2

@@ -20,10 +20,14 @@
 namespace factor2 {
 namespace {
 
-using TypedLines = console::testing::ScriptedLines;
+using TypedLines = console::testing::ScriptedLineStream;
 
-FloatRead readLines(std::vector<std::string> lines) {
-  TypedLines source(std::move(lines));
+// The sizes of the pieces the lines come in: a byte at a time, a few bytes,
+// whole. The reader's result must not depend on them.
+constexpr std::size_t kPieceSizes[] = {1, 3, std::string::npos};
+
+FloatRead readLines(std::vector<std::string> lines, std::size_t piece = std::string::npos) {
+  TypedLines source(std::move(lines), piece);
   return readFloat(source);
 }
 
@@ -49,14 +53,17 @@ class ReaderTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ReaderTable, GivesTheBinary32ValueOrTheFailure) {
   const Case& c = GetParam();
-  const FloatRead r = readLines(c.lines);
-  ASSERT_EQ(r.outcome, c.outcome);
-  if (c.outcome != Outcome::Converted) {
-    EXPECT_EQ(r.value, 0.0f);
-    return;
+  for (const std::size_t piece : kPieceSizes) {
+    SCOPED_TRACE("pieces of " + std::to_string(piece));
+    const FloatRead r = readLines(c.lines, piece);
+    ASSERT_EQ(r.outcome, c.outcome);
+    if (c.outcome != Outcome::Converted) {
+      EXPECT_EQ(r.value, 0.0f);
+      continue;
+    }
+    EXPECT_EQ(r.value, c.value) << std::hexfloat << r.value << " expected " << c.value;
+    EXPECT_EQ(std::signbit(r.value), std::signbit(c.value));
   }
-  EXPECT_EQ(r.value, c.value) << std::hexfloat << r.value << " expected " << c.value;
-  EXPECT_EQ(std::signbit(r.value), std::signbit(c.value));
 }
 
 const std::string kZeros900(900, '0');
@@ -90,6 +97,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"0.0000000000000000000000000000000000000000000000000000000000001e61"},
              Outcome::Converted,
              1.0f},
+        // However long the white space or the leading zeros, the number after
+        // them is read whole.
+        Case{{std::string(250, ' ') + "9999991"}, Outcome::Converted, 9999991.0f},
+        Case{{std::string(300, ' ') + "12", "5"}, Outcome::Converted, 12.0f},
+        Case{{std::string(298, '0') + "12", "5"}, Outcome::Converted, 12.0f},
+        Case{{std::string(1 << 20, '\t') + "-" + std::string(1 << 20, '0') + "36.5e+0001"},
+             Outcome::Converted,
+             -365.0f},
+        Case{{"0." + std::string(1 << 20, '0') + "1e1048577"}, Outcome::Converted, 1.0f},
+        Case{{std::string(1 << 20, ' ') + "x12"}, Outcome::NoNumber, 0},
         // White space and empty lines first; end of input.
         Case{{"", "   ", "\t", "  12"}, Outcome::Converted, 12.0f},
         Case{{"\t 36 "}, Outcome::Converted, 36.0f}, Case{{"12\r"}, Outcome::Converted, 12.0f},

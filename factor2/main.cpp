@@ -12,6 +12,7 @@
 #include "console/console.hpp"
 #include "core/factor_core.hpp"
 #include "dialogue/options.hpp"
+#include "dialogue/statuses.hpp"
 #include "factor2/float_reader.hpp"
 #include "factor2/report.hpp"
 
@@ -34,8 +35,9 @@ int main(int argc, char** argv) {
   out(report::kPrompt);
 
   // 3. Read N with "%f"; when nothing is converted N keeps its start value 0.
+  // The line is read as a stream, so its length sets no limit.
   float N = 0.0f;
-  console::StandardInputLines lines(screen);
+  console::StandardInputStream lines(screen);
   const factor2::FloatRead read = factor2::readFloat(lines);
   if (read.outcome == factor2::FloatRead::Outcome::Converted) {
     N = read.value;
@@ -64,7 +66,7 @@ int main(int argc, char** argv) {
   const std::optional<int> slotCount = core::fillFactorTable(N, table);
   if (!S || !slotCount) {
     // The core refuses only an N outside 1..9999999, which step 4 has ended.
-    screen.end(0);
+    screen.end(dialogue::kStatusCoreRefused);
   }
 
   // 7. The prime list: one item per slot from 1 to the slot count, on one line.

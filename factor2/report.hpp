@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/cp866_text.hpp"
+#include "console/text/cp866_text.hpp"
 #include "dialogue/texts.hpp"
 
 namespace factor2::report {

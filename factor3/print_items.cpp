@@ -2,26 +2,23 @@
 // character written in column 79 to the next row on its own.
 #include "factor3/print_items.hpp"
 
-#include <charconv>
 #include <cmath>
-#include <system_error>
+
+#include "dialogue/fixed_float.hpp"
 
 namespace factor3 {
 
 std::string numberText(float value) {
   // The shortest fixed form that reads back as the value: for the whole
   // numbers the program writes, exactly their digits.
-  char digits[64];
-  const std::to_chars_result r =
-      std::to_chars(digits, digits + sizeof digits, std::fabs(value), std::chars_format::fixed);
   std::string text(1, value < 0.0f ? '-' : ' ');
-  text.append(digits, r.ec == std::errc{} ? r.ptr : digits);
+  text += dialogue::shortestFixed(std::fabs(value));
   text += ' ';
   return text;
 }
 
 void PrintItems::textItem(std::string_view cp866) {
-  if (screen_.cursorColumn() + static_cast<int>(cp866.size()) > kColumns) {
+  if (screen_.cursorColumn() + static_cast<int>(cp866.size()) > console::TextScreen::kColumns) {
     lineEnd();
   }
   screen_.write(cp866);
@@ -34,7 +31,7 @@ void PrintItems::numberItem(float value) {
 void PrintItems::zoneStep() {
   const int column = screen_.cursorColumn();
   const int blanks = kZoneWidth - column % kZoneWidth;
-  if (column + blanks + kZoneWidth >= kColumns) {
+  if (column + blanks + kZoneWidth >= console::TextScreen::kColumns) {
     lineEnd();
   } else {
     screen_.write(std::string(static_cast<std::size_t>(blanks), ' '));

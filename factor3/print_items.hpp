@@ -19,7 +19,6 @@ std::string numberText(float value);
 
 class PrintItems {
  public:
-  static constexpr int kColumns = 80;
   static constexpr int kZoneWidth = 14;
 
   explicit PrintItems(console::TextScreen& screen) : screen_(screen) {}

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "console/cp866_text.hpp"
+#include "console/text/cp866_text.hpp"
 #include "core/factor_core.hpp"
 #include "factor3/print_items.hpp"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "console/cp866_text.hpp"
 #include "console/testing/doubles.hpp"
+#include "console/text/cp866_text.hpp"
 #include "dialogue/texts.hpp"
 
 namespace factor3 {

@@ -18,13 +18,13 @@ bool isCharacter(const console::PcKey& key) {
 
 }  // namespace
 
-bool LineEditor::recallOne(std::string& line, console::TextScreen& screen) const {
+bool LineEditor::recallOne(std::string& line) {
   if (line.size() >= kMaxLength || line.size() >= previous_.size()) {
     return false;
   }
   const char c = previous_[line.size()];
   line += c;
-  screen.write(std::string_view(&c, 1));
+  screen_.write(std::string_view(&c, 1));
   return true;
 }
 
@@ -33,17 +33,16 @@ std::string LineEditor::handOver(const std::string& line) {
   return line;
 }
 
-std::optional<std::string> LineEditor::readLine(console::Keyboard& keys,
-                                                console::TextScreen& screen) {
-  if (inputEnded_) {
+std::optional<std::string> LineEditor::nextLine() {
+  if (keysEnded_) {
     return std::nullopt;
   }
   std::string line;
   for (;;) {
-    const std::optional<console::PcKey> key = keys.readKey();
+    const std::optional<console::PcKey> key = keys_.readKey();
     if (!key) {
-      inputEnded_ = true;
-      screen.lineEnd();
+      keysEnded_ = true;
+      screen_.lineEnd();
       if (line.empty()) {
         return std::nullopt;
       }
@@ -52,7 +51,7 @@ std::optional<std::string> LineEditor::readLine(console::Keyboard& keys,
     if (isCharacter(*key)) {
       if (line.size() < kMaxLength) {
         line += static_cast<char>(key->code);
-        screen.write(std::string_view(&line.back(), 1));
+        screen_.write(std::string_view(&line.back(), 1));
       }
       continue;
     }
@@ -61,25 +60,25 @@ std::optional<std::string> LineEditor::readLine(console::Keyboard& keys,
       case keys::kCtrlS:
         if (!line.empty()) {
           line.pop_back();
-          screen.write(kRubOut);
+          screen_.write(kRubOut);
         }
         break;
       case keys::kEsc:
       case keys::kCtrlA:
         while (!line.empty()) {
           line.pop_back();
-          screen.write(kRubOut);
+          screen_.write(kRubOut);
         }
         break;
       case keys::kCtrlD:
-        recallOne(line, screen);
+        recallOne(line);
         break;
       case keys::kCtrlF:
-        while (recallOne(line, screen)) {
+        while (recallOne(line)) {
         }
         break;
       case keys::kEnter:
-        screen.lineEnd();
+        screen_.lineEnd();
         return handOver(line);
       default:
         break;

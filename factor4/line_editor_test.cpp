@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "console/screen_model.hpp"
+#include "console/model/screen_model.hpp"
 #include "console/testing/doubles.hpp"
 #include "dialogue/texts.hpp"
 
@@ -149,9 +149,9 @@ TEST_P(LineEditorTable, KeysToLinesAndEcho) {
   ScriptedKeys keys(c.keys);
   ModelScreen screen;
   screen.model.write(kPrompt);
-  LineEditor editor;
+  LineEditor editor(keys, screen);
   for (const std::string& expected : c.lines) {
-    EXPECT_EQ(editor.readLine(keys, screen), expected);
+    EXPECT_EQ(editor.nextLine(), expected);
   }
   for (std::size_t r = 0; r < c.rows.size(); ++r) {
     EXPECT_EQ(screen.model.rowText(static_cast<int>(r)), c.rows[r]) << "row " << r;
@@ -166,19 +166,19 @@ INSTANTIATE_TEST_SUITE_P(Keys, LineEditorTable, ::testing::ValuesIn(kEditCases),
 TEST(LineEditor, EndOfKeysEndsTheLineOnce) {
   ScriptedKeys keys(typedKeys("12"));
   ModelScreen screen;
-  LineEditor editor;
-  EXPECT_EQ(editor.readLine(keys, screen), "12");
+  LineEditor editor(keys, screen);
+  EXPECT_EQ(editor.nextLine(), "12");
   EXPECT_EQ(screen.model.row(), 1);
   EXPECT_EQ(screen.model.column(), 0);
-  EXPECT_EQ(editor.readLine(keys, screen), std::nullopt);
+  EXPECT_EQ(editor.nextLine(), std::nullopt);
   EXPECT_EQ(screen.model.row(), 1);
 }
 
 TEST(LineEditor, EndOfKeysOnAnEmptyLineHandsOverNothing) {
   ScriptedKeys keys(typedKeys("ab\x1b"));
   ModelScreen screen;
-  LineEditor editor;
-  EXPECT_EQ(editor.readLine(keys, screen), std::nullopt);
+  LineEditor editor(keys, screen);
+  EXPECT_EQ(editor.nextLine(), std::nullopt);
   EXPECT_EQ(screen.model.rowText(0), "");
   EXPECT_EQ(screen.model.row(), 1);
 }

@@ -5,6 +5,7 @@
 #include "core/factor_core.hpp"
 #include "dialogue/options.hpp"
 #include "dialogue/texts.hpp"
+#include "factor4/line_editor.hpp"
 #include "factor4/number_reader.hpp"
 #include "factor4/report.hpp"
 #include "factor4/session.hpp"
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
   session.write(dialogue::kPrompt);
 
   // 3. Read N from the typed lines.
-  factor4::EditedLines lines(session);
+  factor4::LineEditor lines(session, session);
   const NumberRead read = factor4::readNumber(lines);
   if (read.outcome == NumberRead::Outcome::Malformed) {
     session.fail(fatal::kMalformedNumber);

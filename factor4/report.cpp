@@ -3,7 +3,7 @@
 // closed by a line end. The console breaks a long run at the right edge.
 #include "factor4/report.hpp"
 
-#include "console/cp866_text.hpp"
+#include "console/text/cp866_text.hpp"
 #include "dialogue/decimal.hpp"
 #include "dialogue/texts.hpp"
 

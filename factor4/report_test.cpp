@@ -9,8 +9,8 @@
 #include <cmath>
 #include <vector>
 
-#include "console/cp866_text.hpp"
-#include "console/screen_model.hpp"
+#include "console/model/screen_model.hpp"
+#include "console/text/cp866_text.hpp"
 #include "dialogue/texts.hpp"
 
 namespace factor4 {

@@ -8,12 +8,9 @@
 
 #include <chrono>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "console/console.hpp"
-#include "factor4/line_editor.hpp"
-#include "factor4/number_reader.hpp"
 #include "factor4/report.hpp"
 
 namespace factor4 {
@@ -52,17 +49,6 @@ class Session : public console::TextScreen, public console::Keyboard {
   void actOnBreak();
 
   console::Console console_;
-};
-
-// The typed lines of the line editor, echoed through the session.
-class EditedLines : public console::LineSource {
- public:
-  explicit EditedLines(Session& session) : session_(session) {}
-  std::optional<std::string> nextLine() override { return editor_.readLine(session_, session_); }
-
- private:
-  Session& session_;
-  LineEditor editor_;
 };
 
 }  // namespace factor4

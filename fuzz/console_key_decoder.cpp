@@ -3,9 +3,10 @@
 //
 // A script (low bit 0): the decoder's settings (erase byte, what a LF alone
 // is, the character set typed in), then steps that feed bytes, let time pass (up to 63 ms or up to
-// 1 s, so a pending Esc is taken both before and after its timeout), take the keys waiting, or take
-// them just before and at the time a pending Esc is due. Every key must lie in the PC's code
-// ranges; a pending Esc must stay pending before its time and be decided at it; after the end of
+// 1 s, so a pending Esc or unfinished sequence is taken both before and after its timeout), take
+// the keys waiting, or take them just before and at the time its decision is due. Every key must
+// lie in the PC's code ranges; a pending Esc or unfinished sequence (ESC [ 1, ESC [ [, ...) must
+// stay pending before its time and be decided at it; after the end of
 // input nothing may be pending; the same bytes at the same times fed one by one (a CR LF fed at
 // once stays together), with no key taken before the end, must give the same
 // keys; and the bytes other than Esc and those from 0x80 up, fed at once, must
@@ -13,7 +14,8 @@
 //
 // A sentence (low bit 1): a run of known key sequences picked by the input,
 // each fed at once or split in two, with pauses from the input between them
-// (at least the timeout after a lone Esc). It must decode to the keys of the
+// (at least the timeout after a lone Esc or an unfinished sequence, which
+// is then decided alone). It must decode to the keys of the
 // sequences, one after another. Half the picks come from a short list of keys
 // and non-keys and the terminals' reference table, half from every sequence
 // of the terminals' forms, which gives its key there or none
@@ -24,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "console/key_decoder.hpp"
+#include "console/model/key_decoder.hpp"
 #include "console/testing/terminal_keys.hpp"
 #include "fuzz/support/check.hpp"
 #include "fuzz/support/input.hpp"
@@ -73,7 +75,7 @@ Keys drain(KeyDecoder& d, Time now, std::string_view input) {
   if (due && now < *due) {
     FUZZ_EXPECT(d.decisionDue() == due, "input \""
                                             << fuzz::shown(input)
-                                            << "\": a pending Esc was decided before its time");
+                                            << "\": a pending decision was taken before its time");
   } else {
     FUZZ_EXPECT(!d.decisionDue(), "input \"" << fuzz::shown(input)
                                              << "\": a decision is still pending after "
@@ -158,7 +160,7 @@ void runScript(fuzz::ByteStream& bytes, std::string_view input) {
         break;
       default:
         // Odd: to the decision's time, where just before it nothing is decided
-        // and at it the pending Esc is; even: the keys waiting now.
+        // and at it the pending Esc or sequence is; even: the keys waiting now.
         if (const std::optional<Time> due = decoder.decisionDue();
             (step & 1) != 0 && due && now < *due - 1ns) {
           append(keys, drain(decoder, *due - 1ns, input));
@@ -209,6 +211,7 @@ void runScript(fuzz::ByteStream& bytes, std::string_view input) {
 struct Sequence {
   std::string bytes;
   Keys keys;
+  bool waits = false;  // unfinished: decided only at its timeout, as `keys`
 };
 
 // A character key, and an extended key.
@@ -220,11 +223,19 @@ PcKey ext(std::uint8_t scan) {
 }
 
 // Key sequences whose keys do not depend on what comes before or after them,
-// once the byte after a lone Esc comes after the timeout. The lone Esc is the
-// first one.
+// once the byte after a lone Esc or an unfinished sequence comes after the
+// timeout.
 std::vector<Sequence> knownSequences() {
   std::vector<Sequence> s = {
-      {"\x1b", {ch(27)}},
+      {"\x1b", {ch(27)}, true},
+      {"\x1b[", {}, true},
+      {"\x1bO", {ext(24)}, true},
+      {"\x1b[[", {}, true},
+      {"\x1b[1", {}, true},
+      {"\x1b[15", {}, true},
+      {"\x1b[1;5", {}, true},
+      {"\x1bO2", {}, true},
+      {"\x1b[" + std::string(40, '2'), {}, true},
       {"\r", {ch(13)}},
       {"\x7f", {ch(8)}},
       {"\b", {ch(8)}},
@@ -332,7 +343,7 @@ void runSentence(fuzz::ByteStream& bytes, std::string_view input) {
   Time now{};
   Keys want;
   Keys got;
-  bool afterLoneEsc = false;
+  bool afterUnfinished = false;
   while (bytes.left() >= 4) {
     const unsigned high = bytes.next();
     const unsigned pick = (high & 0x7F) << 8 | bytes.next();
@@ -340,7 +351,7 @@ void runSentence(fuzz::ByteStream& bytes, std::string_view input) {
         (high & 0x80) != 0 ? known[pick % known.size()] : forms[pick % forms.size()];
     const std::uint8_t pause = bytes.next();
     const std::uint8_t split = bytes.next();
-    now += std::chrono::milliseconds(afterLoneEsc ? 50 + pause : pause);
+    now += std::chrono::milliseconds(afterUnfinished ? 50 + pause : pause);
     // Split in two, the second part up to 49 ms later, inside the timeout.
     const std::size_t at = split % (s.bytes.size() + 1);
     decoder.feed(std::string_view(s.bytes).substr(0, at), now);
@@ -353,7 +364,7 @@ void runSentence(fuzz::ByteStream& bytes, std::string_view input) {
       append(got, drain(decoder, now, input));
     }
     append(want, s.keys);
-    afterLoneEsc = s.bytes == "\x1b";
+    afterUnfinished = s.waits;
   }
   decoder.endOfInput();
   append(got, drain(decoder, now, input));

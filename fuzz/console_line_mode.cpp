@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "console/line_mode.hpp"
+#include "console/model/line_mode.hpp"
 #include "console/pc_key.hpp"
 #include "fuzz/support/check.hpp"
 #include "fuzz/support/echo_check.hpp"

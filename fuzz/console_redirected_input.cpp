@@ -1,13 +1,17 @@
 // Fuzz target of the console's reader of redirected standard input. The
-// first byte is how many bytes of a line are kept (0 to 15, so that lines are
-// cut often), the second the seed of the sizes of the reads that hand the
-// input over (1 to 8 bytes, or all at once), the third and fourth the script
-// of reads, one bit each: a line or a key byte, as the console takes them.
+// first byte's low half is how many bytes of a line are kept (0 to 15, so
+// that lines are cut often), its high half how line reads alternate (two bits
+// for even steps, two for odd: whole, in pieces, or its first piece only);
+// the second byte is the seed of the sizes of the reads that hand the input
+// over (1 to 8 bytes, or all at once), the third and fourth the script of
+// reads, one bit each: a line or a key byte, as the console takes them.
 // The rest is the input. Every line and byte must be those of a plain model
 // that splits the whole input at once: lines end at LF, a CR before the LF
-// or at the very end of the input goes with the line end, a line keeps its
-// first bytes and says whether more followed, a cut line's rest is never a
-// key, and once the input is used up every read says so.
+// or at the very end of the input goes with the line end, a line read whole
+// keeps its first bytes and says whether more followed, a line read in
+// pieces comes whole, a first piece is the start of its line, the rest of a
+// line a read left is never a key, and once the input is used up every read
+// says so.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -15,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/redirected_input.hpp"
+#include "console/model/redirected_input.hpp"
 #include "fuzz/support/check.hpp"
 #include "fuzz/support/input.hpp"
 
@@ -62,7 +66,9 @@ class Model {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::ByteStream stream(data, size);
-  const std::size_t kept = stream.next() % 16;
+  const std::uint8_t first = stream.next();
+  const std::size_t kept = first % 16;
+  const unsigned lineModes = first >> 4;
   const std::uint8_t seed = stream.next();
   const unsigned script = stream.next() | (static_cast<unsigned>(stream.next()) << 8);
   const std::string_view input = stream.take(stream.left());
@@ -84,7 +90,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (unsigned step = 0;; ++step) {
     const bool wantLine = ((script >> (step % 16)) & 1) != 0;
     bool bothEnded = false;
-    if (wantLine) {
+    const unsigned lineMode = (lineModes >> (step % 2 * 2)) & 3;
+    if (wantLine && (lineMode == 1 || lineMode == 2)) {
+      const LineRead expected = model.line(std::string::npos);
+      const bool begun = in.startLine();
+      std::string got(begun ? in.linePiece() : std::string_view());
+      const bool whole = lineMode == 1;
+      for (std::string_view piece = whole && !got.empty() ? in.linePiece() : std::string_view();
+           !piece.empty(); piece = in.linePiece()) {
+        got += piece;
+      }
+      const bool fits = whole ? got == expected.bytes
+                              : expected.bytes.substr(0, got.size()) == got &&
+                                    got.empty() == expected.bytes.empty();
+      FUZZ_EXPECT(begun == (expected.status == LineRead::Status::Line) && fits,
+                  "step " << step << (whole ? ", in pieces" : ", first piece") << ", input "
+                          << fuzz::shown(input) << ": " << (begun ? "" : "no line, ") << "["
+                          << fuzz::shown(got) << "], expected "
+                          << (expected.status == LineRead::Status::Line ? "" : "no line, ") << "["
+                          << fuzz::shown(expected.bytes) << "]");
+      bothEnded = !begun;
+    } else if (wantLine) {
       const LineRead got = in.readLine(kept);
       const LineRead expected = model.line(kept);
       FUZZ_EXPECT(

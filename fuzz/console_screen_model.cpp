@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen_model.hpp"
+#include "console/model/screen_model.hpp"
 #include "console/testing/doubles.hpp"
 #include "fuzz/support/check.hpp"
 #include "fuzz/support/input.hpp"

@@ -1,5 +1,6 @@
-// Fuzz target of factor2's "%f" reader. The input is cut into typed lines;
-// the reader's result is compared with a plain reading of the same lines by
+// Fuzz target of factor2's "%f" reader. The input is cut into typed lines,
+// handed over in pieces whose size the input's length sets; the reader's
+// result is compared with a plain reading of the same lines by
 // the reader's rules: white space first (empty lines too), a sign, INF or NAN
 // only right after a sign, digits with at most one point and an exponent part
 // that counts only with a digit, and the binary32 value from the exact
@@ -151,7 +152,9 @@ const char* name(Outcome o) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::string> lines = fuzz::typedLines(data, size);
-  console::testing::ScriptedLines source(lines);
+  // The lines come in pieces of 1 to 8 bytes, or whole, by the input's size.
+  const std::size_t piece = size % 9 == 0 ? std::string::npos : size % 9;
+  console::testing::ScriptedLineStream source(lines, piece);
   const factor2::FloatRead got = factor2::readFloat(source);
   const Expected want = expectedRead(lines);
   fuzz::expectSameRead(fuzz::asText(data, size), {name(got.outcome), got.value, source.taken()},

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen_model.hpp"
+#include "console/model/screen_model.hpp"
 #include "console/testing/doubles.hpp"
 #include "factor4/line_editor.hpp"
 #include "fuzz/support/check.hpp"
@@ -114,14 +114,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto input = [&] { return fuzz::shown(fuzz::asText(data, size)); };
 
   console::testing::ScriptedKeys keyboard(keys);
-  factor4::LineEditor editor;
+  // Each line's echo goes to a fresh screen, put in the place of the last.
+  fuzz::EchoScreen screen(console::ScreenModel::kRows, 0, startColumn);
+  factor4::LineEditor editor(keyboard, screen);
   std::string previous;
   std::size_t taken = 0;
   bool keysEnded = false;
   for (int lineNumber = 0;; ++lineNumber) {
     const ModelLine want = modelLine(keys, taken, previous, startColumn, keysEnded);
-    fuzz::EchoScreen screen(console::ScreenModel::kRows, 0, startColumn);
-    const std::optional<std::string> got = editor.readLine(keyboard, screen);
+    screen = fuzz::EchoScreen(console::ScreenModel::kRows, 0, startColumn);
+    const std::optional<std::string> got = editor.nextLine();
     FUZZ_EXPECT(got == want.line, "input \"" << input() << "\", line " << lineNumber << ": \""
                                              << fuzz::shown(got.value_or("(none)"))
                                              << "\", expected \""
@@ -161,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     taken = keyboard.taken();
     keysEnded = keysEnded || want.endedByKeys;
     if (!got) {
-      FUZZ_EXPECT(!editor.readLine(keyboard, screen),
+      FUZZ_EXPECT(!editor.nextLine(),
                   "input \"" << input() << "\": a line after the end of the keys");
       return 0;
     }

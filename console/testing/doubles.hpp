@@ -1,6 +1,7 @@
 // Test doubles of the console's interfaces: a text screen kept in a
 // ScreenModel, a keyboard that hands out a list of keys, and a line source
-// that hands out a list of lines; and the placing of a model's cursor, which
+// and a line stream that hand out a list of lines (the stream in pieces of a
+// chosen size); and the placing of a model's cursor, which
 // only tests do. Programs' unit tests drive their editors,
 // readers and report writers with them, without a terminal.
 #pragma once
@@ -17,7 +18,7 @@
 
 #include "console/keyboard.hpp"
 #include "console/line_source.hpp"
-#include "console/screen_model.hpp"
+#include "console/model/screen_model.hpp"
 #include "console/text_screen.hpp"
 
 namespace console::testing {
@@ -110,6 +111,39 @@ class ScriptedLines : public LineSource {
  private:
   std::deque<std::string> lines_;
   std::size_t taken_ = 0;
+};
+
+// A line stream that gives its lines in order, each in pieces of at most
+// `piece` bytes, then the end of input.
+class ScriptedLineStream : public LineStream {
+ public:
+  explicit ScriptedLineStream(std::vector<std::string> lines, std::size_t piece = std::string::npos)
+      : lines_(std::move(lines)), piece_(piece) {}
+  bool nextLine() override {
+    if (taken_ == lines_.size()) {
+      return false;
+    }
+    at_ = 0;
+    ++taken_;
+    return true;
+  }
+  std::string_view nextPiece() override {
+    if (taken_ == 0) {
+      return {};
+    }
+    const std::string_view line = lines_[taken_ - 1];
+    const std::string_view piece = line.substr(std::min(at_, line.size()), piece_);
+    at_ += piece.size();
+    return piece;
+  }
+  // How many lines were begun so far.
+  std::size_t taken() const { return taken_; }
+
+ private:
+  std::vector<std::string> lines_;
+  std::size_t piece_;
+  std::size_t taken_ = 0;
+  std::size_t at_ = 0;
 };
 
 }  // namespace console::testing

@@ -30,7 +30,8 @@ struct RunResult {
 // Every path of the fill, the scalar one first; the tests run each one and
 // skip, with missingPathReason, those this machine lacks.
 inline constexpr FillPath kFillPaths[] = {FillPath::Scalar, FillPath::Sse2, FillPath::Avx2,
-                                          FillPath::Avx512, FillPath::Neon, FillPath::Vsx};
+                                          FillPath::Avx512, FillPath::Neon, FillPath::Vsx,
+                                          FillPath::Simd128};
 
 // The path's name for test names and failure messages.
 inline const char* pathName(FillPath p) {
@@ -47,6 +48,8 @@ inline const char* pathName(FillPath p) {
       return "NEON";
     case FillPath::Vsx:
       return "VSX";
+    case FillPath::Simd128:
+      return "SIMD128";
   }
   return "?";
 }
@@ -69,6 +72,8 @@ inline std::string missingPathReason(FillPath p) {
       return "the AdvSIMD (NEON) path runs on arm64 only";
     case FillPath::Vsx:
       return "the VSX path runs on ppc64el only";
+    case FillPath::Simd128:
+      return "the SIMD128 path runs in a WebAssembly build made with SIMD128 only";
     case FillPath::Scalar:
       break;
   }

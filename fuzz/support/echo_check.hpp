@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/screen_model.hpp"
+#include "console/model/screen_model.hpp"
 #include "console/testing/doubles.hpp"
 #include "console/text_screen.hpp"
 #include "fuzz/support/check.hpp"

@@ -64,7 +64,7 @@ std::vector<std::string> runOf9999999() {
 
 // A run of a program started by `argv`, typed at in turn: `ahead` at once
 // (before the prompt can be there), `atPrompt` once the prompt is shown and
-// the screen still, then `key` at the key wait.
+// the program reads, then `key` at the key wait.
 struct TypingCase {
   const char* name;
   std::vector<std::string> argv;
@@ -151,7 +151,7 @@ TEST(ConsoleLineMode, KeysTypedAheadInBurstsAndEdited) {
     }
     ASSERT_TRUE(s.waitForText(kPrompt)) << c.name << s.dump();
     if (!c.atPrompt.empty()) {
-      ASSERT_TRUE(s.settle()) << c.name;
+      ASSERT_TRUE(s.waitUntilReading()) << c.name;
       s.type(c.atPrompt);
     }
     if (c.key) {
@@ -191,7 +191,7 @@ TEST(ConsoleWindows, Factor2RowsOnNarrowerAndWiderWindows) {
   for (const Case& c : cases) {
     TerminalSession s(FACTOR2_PATH, c.rows, c.cols);
     ASSERT_TRUE(s.waitForText(kPrompt)) << c.name << s.dump();
-    ASSERT_TRUE(s.settle()) << c.name;
+    ASSERT_TRUE(s.waitUntilReading()) << c.name;
     s.type(c.typed + "\r");
     ASSERT_TRUE(s.waitForText(kEnd)) << c.name << s.dump();
     ASSERT_TRUE(s.waitForRawInput()) << c.name;
@@ -209,17 +209,18 @@ TEST(ConsoleWindows, Factor2RowsOnNarrowerAndWiderWindows) {
 TEST(ConsoleWindows, SuspendAndFgOnANarrowWindowDrawTheFoldedRows) {
   TerminalSession s(FACTOR2_PATH, 20, 60);
   ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
-  ASSERT_TRUE(s.settle());
+  ASSERT_TRUE(s.waitUntilReading());
   s.type("9999999\r");
   ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
   ASSERT_TRUE(s.waitForRawInput());
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
   const std::vector<std::string> screen = folded(runOf9999999(), 60);
   expectRows(s, screen);
   s.type("\x1a");
   ASSERT_EQ(s.waitStopped(), SIGTSTP) << s.dump();
   s.resume();
   ASSERT_TRUE(s.waitForRawInput()) << s.dump();
-  ASSERT_TRUE(s.settle()) << s.dump();
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
   expectRows(s, screen);
   EXPECT_EQ(s.cursor(), (std::pair{static_cast<int>(screen.size()), 0}));
   s.type("a");
@@ -239,7 +240,7 @@ TEST(ConsoleWindows, Factor4EraseAtANarrowWindowsLastColumn) {
   ASSERT_TRUE(s.waitForText(kPrompt + typed + "7")) << s.dump();
   s.type("\x7f");
   ASSERT_TRUE(s.waitForText(kPrompt + typed + " ")) << s.dump();
-  ASSERT_TRUE(s.settle()) << s.dump();
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
   EXPECT_EQ(s.cell(0, 58).text, "0");
   EXPECT_EQ(s.cursor(), (std::pair{0, 59}));
   EXPECT_EQ(s.row(1), "");
@@ -259,7 +260,7 @@ TEST(ConsoleWindows, Factor4EraseAtANarrowWindowsLastColumn) {
 TEST(ConsoleResize, Factor2EnlargedAtThePromptScrollsInItsOwnRows) {
   TerminalSession s(FACTOR2_PATH, 20, 60);
   ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
-  ASSERT_TRUE(s.settle());
+  ASSERT_TRUE(s.waitUntilReading());
   s.type("9699690");
   ASSERT_TRUE(s.waitForText(kPrompt + "9699690")) << s.dump();
   s.resize(40, 100);
@@ -267,7 +268,7 @@ TEST(ConsoleResize, Factor2EnlargedAtThePromptScrollsInItsOwnRows) {
   ASSERT_TRUE(s.waitForText(kPrompt + "9699690")) << s.dump();
   s.type("\r");
   ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
-  ASSERT_TRUE(s.settle()) << s.dump();
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
   // 34 rows were written: the first 9 scrolled off the program's 25 rows,
   // and the window's rows below them stay empty.
   EXPECT_EQ(s.row(23), kEnd) << s.dump();
@@ -286,10 +287,10 @@ TEST(ConsoleResize, Factor2EnlargedAtThePromptScrollsInItsOwnRows) {
 TEST(ConsoleWindows, Factor2ScrollsFoldedRowsInsideItsOwnRows) {
   TerminalSession s(FACTOR2_PATH, 40, 60);
   ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
-  ASSERT_TRUE(s.settle());
+  ASSERT_TRUE(s.waitUntilReading());
   s.type("9699690\r");
   ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
-  ASSERT_TRUE(s.settle()) << s.dump();
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
   const std::string lastFullPairRow =
       "2618 * 3705     2717 * 3570     2730 * 3553     2805 * 3458     2926 * 3315     ";
   EXPECT_EQ(s.row(20), trimmed(lastFullPairRow.substr(0, 60))) << s.dump();
@@ -307,15 +308,15 @@ TEST(ConsoleWindows, Factor2ScrollsFoldedRowsInsideItsOwnRows) {
 TEST(ConsoleResize, Factor2MadeNarrowerAtTheKeyWaitFoldsAtOnce) {
   TerminalSession s(FACTOR2_PATH);
   ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
-  ASSERT_TRUE(s.settle());
+  ASSERT_TRUE(s.waitUntilReading());
   s.type("9999999\r");
   ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
   ASSERT_TRUE(s.waitForRawInput());
-  ASSERT_TRUE(s.settle());
+  ASSERT_TRUE(s.waitUntilReading());
   s.resize(20, 60);
   const std::vector<std::string> screen = folded(runOf9999999(), 60);
   ASSERT_TRUE(s.waitForCursor(static_cast<int>(screen.size()), 0)) << s.dump();
-  ASSERT_TRUE(s.settle());
+  ASSERT_TRUE(s.waitUntilReading());
   expectRows(s, screen);
   s.type("a");
   EXPECT_EQ(s.waitExit(), 97) << s.dump();
@@ -332,7 +333,7 @@ TEST(ConsoleResize, Factor4WidenedDuringTheLineEdit) {
   const std::string typed = "12345678901234567890";  // columns 43 to 62
   s.type(typed);
   ASSERT_TRUE(s.waitForText("890")) << s.dump();
-  ASSERT_TRUE(s.settle());
+  ASSERT_TRUE(s.waitUntilReading());
   EXPECT_EQ(s.row(1), "890") << s.dump();
   s.resize(25, 80);
   ASSERT_TRUE(s.waitForText(kPrompt + typed)) << s.dump();
@@ -370,9 +371,9 @@ TEST(ConsoleLineMode, TheEchoStaysOnTheTerminalWhenTheOutputIsRedirected) {
 }
 
 // Redirected input that never ends, or lines far longer than any reader
-// needs: the console keeps a bounded part of a line and passes over the rest
-// unread, and factor2's reader takes no more than the number needs, so the
-// run ends (or goes on) as for a short line.
+// needs: factor2's reader takes a line as a stream, no more of it than the
+// number needs, and the console passes over the rest unread, so the run ends
+// (or goes on) as for a short line.
 TEST(ConsoleRedirected, EndlessInputAndLongLines) {
   struct Case {
     const char* name;
@@ -388,8 +389,8 @@ TEST(ConsoleRedirected, EndlessInputAndLongLines) {
        "",
        kPrompt866,
        0},
-      {"an endless line of digits is read as its first bytes, out of range",
-       {"/bin/sh", "-c", "tr '\\0' 1 < /dev/zero | \"$0\"", factor2},
+      {"a line of twenty million digits is one number, out of range",
+       {"/bin/sh", "-c", "{ tr '\\0' 1 < /dev/zero | head -c 20000000; echo; } | \"$0\"", factor2},
        "",
        kPrompt866,
        0},

@@ -223,11 +223,14 @@ struct NamedSignal {
 };
 
 std::vector<NamedSignal> endingSignals() {
-  return {{SIGINT, "INT"},     {SIGTERM, "TERM"},     {SIGHUP, "HUP"},   {SIGQUIT, "QUIT"},
-          {SIGUSR1, "USR1"},   {SIGUSR2, "USR2"},     {SIGALRM, "ALRM"}, {SIGVTALRM, "VTALRM"},
-          {SIGPROF, "PROF"},   {SIGXCPU, "XCPU"},     {SIGXFSZ, "XFSZ"}, {SIGIO, "IO"},
-          {SIGPWR, "PWR"},     {SIGSTKFLT, "STKFLT"}, {SIGSYS, "SYS"},   {SIGTRAP, "TRAP"},
-          {SIGRTMIN, "RTMIN"}, {SIGRTMAX, "RTMAX"}};
+  return {{SIGINT, "INT"},       {SIGTERM, "TERM"}, {SIGHUP, "HUP"},     {SIGQUIT, "QUIT"},
+          {SIGUSR1, "USR1"},     {SIGUSR2, "USR2"}, {SIGALRM, "ALRM"},   {SIGVTALRM, "VTALRM"},
+          {SIGPROF, "PROF"},     {SIGXCPU, "XCPU"}, {SIGXFSZ, "XFSZ"},   {SIGIO, "IO"},
+          {SIGPWR, "PWR"},
+#ifdef SIGSTKFLT  // not on MIPS
+          {SIGSTKFLT, "STKFLT"},
+#endif
+          {SIGSYS, "SYS"},       {SIGTRAP, "TRAP"}, {SIGRTMIN, "RTMIN"}, {SIGRTMAX, "RTMAX"}};
 }
 
 // Every ending signal at the prompt of every program; SIGUSR1 also during
@@ -259,11 +262,11 @@ SessionOptions tallWindow() {
   return options;
 }
 
-// Takes a run to the prompt, the keys read raw and the screen still.
+// Takes a run to the prompt, the keys read raw and the program reading them.
 void toThePrompt(TerminalSession& s) {
   ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
   ASSERT_TRUE(s.waitForRawInput()) << s.dump();
-  ASSERT_TRUE(s.settle()) << s.dump();
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
 }
 
 // Takes a run from the prompt to its final wait for N = 12.
@@ -271,7 +274,7 @@ void toTheFinalWait(TerminalSession& s, const Program& program) {
   s.type("12\r");
   ASSERT_TRUE(s.waitForText(program.finalWait)) << s.dump();
   ASSERT_TRUE(s.waitForRawInput()) << s.dump();
-  ASSERT_TRUE(s.settle()) << s.dump();
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
 }
 
 class SignalOnATerminal : public ::testing::TestWithParam<EndingSignal> {};

@@ -1,6 +1,6 @@
 // End-to-end tests of factor1 on an emulated 80 x 25 terminal: one table of
 // dialogues, each typed as a person would (waiting for the prompt, and for the
-// screen to settle before each line), compared row by row with the screen the
+// program to wait for the next line), compared row by row with the screen the
 // program must leave (it does not clear it: the run begins on the row the
 // shell left), with the cursor's place and the exit status; the terminal's
 // settings must be as before every run. Further tests cover long lists that
@@ -153,7 +153,7 @@ std::vector<std::string> failedAnswer(const std::string& answer, const std::stri
 
 struct Dialogue {
   const char* name;
-  std::vector<std::string> typed;  // pieces typed in turn, each once the screen is still
+  std::vector<std::string> typed;  // pieces typed in turn, each once the program reads
   std::vector<std::string> rows;   // from the top; the cursor stands at column 0 below them
   int status;
 };
@@ -315,7 +315,7 @@ TEST_P(Factor1Dialogue, ScreenRowsAndExitStatus) {
   TerminalSession s(PROGRAM_PATH);
   ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
   for (const std::string& keys : d.typed) {
-    ASSERT_TRUE(s.settle()) << s.dump();
+    ASSERT_TRUE(s.waitUntilReading()) << s.dump();
     s.type(keys);
   }
   EXPECT_EQ(s.waitExit(), d.status) << s.dump();
@@ -338,7 +338,7 @@ TEST(Factor1LongLists, WrapAt80ColumnsAndScroll) {
   ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
   s.type("9699690\r");
   ASSERT_TRUE(s.waitForText(kQuestion)) << s.dump();
-  ASSERT_TRUE(s.settle());
+  ASSERT_TRUE(s.waitUntilReading());
   s.type("5\r");
   ASSERT_EQ(s.waitExit(), 0) << s.dump();
   expectScreen(s, all);
@@ -355,10 +355,10 @@ TEST(Factor1Start, InTheMiddleOfARow) {
   TerminalSession s({"/bin/sh", "-c", "printf 'old row\\nabc'; exec \"$0\"", PROGRAM_PATH},
                     SessionOptions{});
   ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
-  ASSERT_TRUE(s.settle());
+  ASSERT_TRUE(s.waitUntilReading());
   s.type("36\r");
   ASSERT_TRUE(s.waitForText(kQuestion)) << s.dump();
-  ASSERT_TRUE(s.settle());
+  ASSERT_TRUE(s.waitUntilReading());
   s.type("5\r");
   ASSERT_EQ(s.waitExit(), 0) << s.dump();
   std::vector<std::string> rows = runOf(36);
@@ -373,7 +373,7 @@ TEST(Factor1WideWindow, ListsWrapAt80Columns) {
   ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
   s.type("9699690\r");
   ASSERT_TRUE(s.waitForText(kQuestion)) << s.dump();
-  ASSERT_TRUE(s.settle());
+  ASSERT_TRUE(s.waitUntilReading());
   s.type("5\r");
   ASSERT_EQ(s.waitExit(), 0) << s.dump();
   expectScreen(s, runOf(9699690));
@@ -385,11 +385,11 @@ TEST(Factor1Signals, CtrlCEndsTheRunWithTheTerminalRestored) {
   for (const bool atQuestion : {false, true}) {
     TerminalSession s(PROGRAM_PATH);
     ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
-    ASSERT_TRUE(s.settle());
+    ASSERT_TRUE(s.waitUntilReading());
     if (atQuestion) {
       s.type("12\r");
       ASSERT_TRUE(s.waitForText(kQuestion)) << s.dump();
-      ASSERT_TRUE(s.settle());
+      ASSERT_TRUE(s.waitUntilReading());
     }
     s.type("\x03");
     EXPECT_EQ(s.waitExit(), 128 + SIGINT) << s.dump();
@@ -402,15 +402,15 @@ TEST(Factor1Signals, CtrlCEndsTheRunWithTheTerminalRestored) {
 TEST(Factor1Signals, CtrlZSuspendsAndTheRunGoesOnAfterFg) {
   TerminalSession s(PROGRAM_PATH);
   ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
-  ASSERT_TRUE(s.settle());
+  ASSERT_TRUE(s.waitUntilReading());
   s.type("\x1a");
   ASSERT_EQ(s.waitStopped(), SIGTSTP) << s.dump();
   EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
   s.resume();
-  ASSERT_TRUE(s.settle());
+  ASSERT_TRUE(s.waitUntilReading());
   s.type("12\r");
   ASSERT_TRUE(s.waitForText(kQuestion)) << s.dump();
-  ASSERT_TRUE(s.settle());
+  ASSERT_TRUE(s.waitUntilReading());
   s.type("5\r");
   EXPECT_EQ(s.waitExit(), 0) << s.dump();
   EXPECT_TRUE(s.waitForText(kStop)) << s.dump();
@@ -457,7 +457,7 @@ TEST(Factor1Signals, ResumedWithAKeptLineShowsItAgain) {
     ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
     ASSERT_TRUE(s.waitForRawInput());
     s.type(c.kept);
-    ASSERT_TRUE(s.settle());
+    ASSERT_TRUE(s.waitUntilReading());
     if (c.suspended) {
       s.type("\x1a");
       ASSERT_EQ(s.waitStopped(), SIGTSTP) << s.dump();
@@ -466,11 +466,11 @@ TEST(Factor1Signals, ResumedWithAKeptLineShowsItAgain) {
     } else {
       s.sendSignal(SIGCONT);
     }
-    ASSERT_TRUE(s.settle());
+    ASSERT_TRUE(s.waitUntilReading());
     ASSERT_EQ(s.cursor(), c.cursorAfterResume) << s.dump();
     s.type(c.rest);
     ASSERT_TRUE(s.waitForText(kQuestion)) << s.dump();
-    ASSERT_TRUE(s.settle());
+    ASSERT_TRUE(s.waitUntilReading());
     s.type("5\r");
     ASSERT_EQ(s.waitExit(), 0) << s.dump();
     // The line's rows before the suspension, then again with the rest typed.

@@ -1,6 +1,6 @@
 // End-to-end tests of factor2 on an emulated 80 x 25 terminal: one table of
 // dialogues, each typed as a person would (waiting for the prompt and for the
-// screen to settle before each line, and for the key wait before the last
+// program to read before each line, and for the key wait before the last
 // key), compared row by row with the screen the program must leave and with
 // its exit status; the terminal's settings must be as before the run. Further
 // tests cover scrolling, keys typed ahead, Ctrl-C and Ctrl-Z, windows of other
@@ -31,7 +31,7 @@ struct Key {
 
 struct Dialogue {
   const char* name;
-  std::vector<std::string> typed;   // typed in turn, each once the screen has settled
+  std::vector<std::string> typed;   // typed in turn, each once the program reads
   std::optional<Key> key;           // pressed at the key wait; none: the run ends before
   std::vector<std::string> screen;  // rows from the top; the rest are empty
   int status;
@@ -149,7 +149,7 @@ TEST_P(Factor2Dialogue, ScreenRowsAndExitStatus) {
   TerminalSession s(PROGRAM_PATH);
   ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
   for (const std::string& keys : d.typed) {
-    ASSERT_TRUE(s.settle()) << s.dump();
+    ASSERT_TRUE(s.waitUntilReading()) << s.dump();
     s.type(keys);
   }
   if (d.key) {
@@ -219,13 +219,13 @@ TEST(Factor2Signals, KeyboardSignalsEndTheRunWithTheTerminalRestored) {
   for (const Case& c : cases) {
     TerminalSession s(PROGRAM_PATH);
     ASSERT_TRUE(s.waitForText(kPrompt)) << c.name << s.dump();
-    ASSERT_TRUE(s.settle()) << c.name;
+    ASSERT_TRUE(s.waitUntilReading()) << c.name;
     s.type(c.typed);
     if (c.atKeyWait) {
       ASSERT_TRUE(s.waitForText(kEnd)) << c.name << s.dump();
       ASSERT_TRUE(s.waitForRawInput()) << c.name << s.dump();
     } else {
-      ASSERT_TRUE(s.settle()) << c.name;
+      ASSERT_TRUE(s.waitUntilReading()) << c.name;
     }
     s.type(c.key);
     EXPECT_EQ(s.waitExit(), 128 + c.signal) << c.name << s.dump();
@@ -243,13 +243,13 @@ TEST(Factor2Signals, KeyboardSignalsEndTheRunWithTheTerminalRestored) {
 TEST(Factor2Signals, SuspendAtThePromptAndGoOnAfterFg) {
   TerminalSession s(PROGRAM_PATH);
   ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
-  ASSERT_TRUE(s.settle());
+  ASSERT_TRUE(s.waitUntilReading());
   s.type("\x1a");
   ASSERT_EQ(s.waitStopped(), SIGTSTP) << s.dump();
   EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
   s.resume();
   ASSERT_TRUE(s.waitForCursor(0, 43)) << s.dump();
-  ASSERT_TRUE(s.settle());
+  ASSERT_TRUE(s.waitUntilReading());
   s.type("36\r");
   ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
   ASSERT_TRUE(s.waitForRawInput()) << s.dump();
@@ -269,12 +269,13 @@ TEST(Factor2Signals, ResumedWithAKeptLineShowsIt) {
   ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
   ASSERT_TRUE(s.waitForRawInput());
   s.type("12");
-  ASSERT_TRUE(s.settle());
+  ASSERT_TRUE(s.waitUntilReading());
   s.type("\x1a");
   ASSERT_EQ(s.waitStopped(), SIGTSTP) << s.dump();
   s.resume();
   ASSERT_TRUE(s.waitForRawInput()) << s.dump();
   ASSERT_TRUE(s.waitForCursor(0, 45)) << s.dump();
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
   EXPECT_EQ(s.row(0), kPrompt + "12") << s.dump();
   s.type("3\r");
   ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
@@ -293,6 +294,7 @@ TEST(Factor2ShortWindow, SuspendAndResumeShowTheSameLastRows) {
   s.type("9699690\r");
   ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
   ASSERT_TRUE(s.waitForRawInput()) << s.dump();
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
   const std::vector<std::string> all = allRowsOf9699690();
   std::vector<std::string> last12(all.end() - 12, all.end());
   for (std::string& row : last12) {
@@ -303,7 +305,7 @@ TEST(Factor2ShortWindow, SuspendAndResumeShowTheSameLastRows) {
   ASSERT_EQ(s.waitStopped(), SIGTSTP) << s.dump();
   s.resume();
   ASSERT_TRUE(s.waitForRawInput()) << s.dump();
-  ASSERT_TRUE(s.settle()) << s.dump();
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
   EXPECT_EQ(s.rows(), last12) << s.dump();
   EXPECT_EQ(s.cursor(), (std::pair{11, 0}));
   s.type("\r");
@@ -342,27 +344,55 @@ const std::string& kRunOf12 = kRunOf12866;
 
 INSTANTIATE_TEST_SUITE_P(
     Factor2, Factor2Redirected,
-    ::testing::Values(RedirectedCase{"12 and the end of input", "12\n", kRunOf12, "", 0},
-                      RedirectedCase{"12 then the key a", "12\na", kRunOf12, "", 97},
-                      RedirectedCase{"1 without a line end", "1",
-                                     kPrompt866 + kWait866 + kPrimes866 + "0 ^ 0     \r\n" +
-                                         kPairs866 + "\r\n" + kEnd866,
-                                     "", 0},
-                      RedirectedCase{"out of range", "10000000\n", kPrompt866, "", 0},
-                      RedirectedCase{"no input at all", "", kPrompt866, "", 0},
-                      RedirectedCase{
-                          "-NAN", "-NAN\n", kPrompt866,
-                          "Floating point error: Domain.\r\nAbnormal program termination\r\n", 3}),
+    ::testing::Values(
+        RedirectedCase{"12 and the end of input", "12\n", kRunOf12, "", 0},
+        RedirectedCase{"12 then the key a", "12\na", kRunOf12, "", 97},
+        RedirectedCase{
+            "1 without a line end", "1",
+            kPrompt866 + kWait866 + kPrimes866 + "0 ^ 0     \r\n" + kPairs866 + "\r\n" + kEnd866,
+            "", 0},
+        RedirectedCase{"out of range", "10000000\n", kPrompt866, "", 0},
+        RedirectedCase{"no input at all", "", kPrompt866, "", 0},
+        RedirectedCase{"-NAN", "-NAN\n", kPrompt866,
+                       "Floating point error: Domain.\r\nAbnormal program termination\r\n", 3},
+        // However long the blanks or zeros before the number, it is read whole
+        // and the next line's first byte is the key ('5', 53).
+        RedirectedCase{"250 blanks, then 9999991", std::string(250, ' ') + "9999991\n5\n",
+                       kPrompt866 + kWait866 + kPrimes866 + "9999991 ^ 1     \r\n" + kPairs866 +
+                           "\r\n" + kEnd866,
+                       "", 53},
+        RedirectedCase{"300 blanks, then 12", std::string(300, ' ') + "12\n5\n", kRunOf12, "", 53},
+        RedirectedCase{"12 with 298 leading zeros", std::string(298, '0') + "12\n5\n", kRunOf12, "",
+                       53}),
     [](const ::testing::TestParamInfo<RedirectedCase>& info) {
       return "case" + std::to_string(info.index);
     });
+
+// A redirected line is read as a stream: 40 MB of blanks before the number
+// leave the peak memory within 1 MB of a short line's. The input is made by a
+// shell pipeline, so that no process holds it whole; the peak is that of the
+// shell and all it ran.
+TEST(Factor2Redirected, ALongLineOfBlanksCostsNoMemory) {
+  const auto peakWithBlanks = [](long blanks) {
+    const std::string pipeline = "{ head -c " + std::to_string(blanks) +
+                                 " /dev/zero | tr '\\0' ' '; printf '12\\n5\\n'; } | \"$0\"";
+    const RedirectedResult r = runRedirected({"/bin/sh", "-c", pipeline, PROGRAM_PATH}, "");
+    EXPECT_EQ(r.status, 53) << blanks << " blanks";
+    EXPECT_TRUE(matchesWithLocation(r.output, kRunOf12)) << blanks << " blanks";
+    return r.peakMemoryKiB;
+  };
+  const long shortLine = peakWithBlanks(0);
+  const long longLine = peakWithBlanks(40'000'000);
+  EXPECT_GT(shortLine, 0);
+  EXPECT_LE(longLine, shortLine + 1024) << "KiB at the peak";
+}
 
 // Whatever stood on the screen before, in whatever colours were set, the run
 // starts on a cleared screen in the terminal's default colours, at the top.
 TEST(Factor2ClearScreen, StartsOnACleanScreenInTheTerminalsColours) {
   TerminalSession s(afterAnOldColouredScreen(PROGRAM_PATH), SessionOptions{});
   ASSERT_TRUE(s.waitForText(kPrompt)) << s.dump();
-  ASSERT_TRUE(s.settle()) << s.dump();
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
   s.type("12\r");
   ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
   ASSERT_TRUE(s.waitForRawInput()) << s.dump();

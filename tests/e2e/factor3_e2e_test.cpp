@@ -1,6 +1,6 @@
 // End-to-end tests of factor3 on an emulated 80 x 25 terminal: one table of
 // dialogues, each typed as a person would (waiting for the prompt and the raw
-// keyboard, and for the screen to settle between pieces of typing), compared
+// keyboard, and for the program to read between pieces of typing), compared
 // row by row with the screen the program must leave, blanks it wrote
 // included; every cell of all 25 rows must be light grey on black, the
 // cursor visible again at column 0 below the last row, the exit status as
@@ -42,7 +42,7 @@ using Key = Typing;
 
 struct Dialogue {
   const char* name;
-  std::vector<Typing> typed;  // typed in turn, each once the screen is still
+  std::vector<Typing> typed;  // typed in turn, each once the program reads
   std::optional<Key> key;     // at the final wait; none: the run ends before it
   // The rows from the top as the program wrote them (blanks it wrote count),
   // down to the cursor's row; the cursor stands at column 0 of the last one.
@@ -312,12 +312,12 @@ TEST_P(Factor3Dialogue, ScreenRowsColoursAndExitStatus) {
   TerminalSession s(PROGRAM_PATH);
   startTyping(s);
   for (const Typing& piece : d.typed) {
-    ASSERT_TRUE(s.settle()) << s.dump();
+    ASSERT_TRUE(s.waitUntilReading()) << s.dump();
     typeIn(s, piece);
   }
   if (d.key) {
     ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
-    ASSERT_TRUE(s.settle()) << s.dump();
+    ASSERT_TRUE(s.waitUntilReading()) << s.dump();
     typeIn(s, *d.key);
   }
   EXPECT_EQ(s.waitExit(), d.status) << s.dump();
@@ -337,7 +337,7 @@ TEST(Factor3Cursor, HiddenForTheRunExceptWhileTyping) {
   TerminalSession s({"/bin/sh", "-c", "printf '\\033[4 q'; exec \"$0\"", PROGRAM_PATH},
                     SessionOptions{});
   startTyping(s);
-  ASSERT_TRUE(s.settle()) << s.dump();
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
   EXPECT_TRUE(s.cursorVisible());
   EXPECT_EQ(s.cursor(), (std::pair{0, 43}));
   s.type("9999991");
@@ -347,7 +347,7 @@ TEST(Factor3Cursor, HiddenForTheRunExceptWhileTyping) {
   ASSERT_TRUE(s.waitForText(kWait)) << s.dump();
   EXPECT_FALSE(s.cursorVisible()) << "during the computation";
   ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
-  ASSERT_TRUE(s.settle()) << s.dump();
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
   EXPECT_FALSE(s.cursorVisible()) << "at the final wait";
   s.type("a");
   ASSERT_EQ(s.waitExit(), 0) << s.dump();
@@ -380,7 +380,7 @@ TEST(Factor3Scrolling, RowsScrollInsideRows0To23) {
   startTyping(s);
   s.type("9699690\r");
   ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
-  ASSERT_TRUE(s.settle()) << s.dump();
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
   EXPECT_EQ(s.writtenRow(24), "");
   s.type("a");
   ASSERT_EQ(s.waitExit(), 0) << s.dump();
@@ -433,11 +433,11 @@ TEST(Factor3LineInput, ErasingAcrossARowEdge) {
       s.press(erase);
     }
     ASSERT_TRUE(s.waitForCursor(1, 0)) << s.dump();
-    ASSERT_TRUE(s.settle()) << s.dump();
+    ASSERT_TRUE(s.waitUntilReading()) << s.dump();
     EXPECT_EQ(s.row(1), "") << s.dump();
     s.press(erase);
     ASSERT_TRUE(s.waitForCursor(0, 79)) << s.dump();
-    ASSERT_TRUE(s.settle()) << s.dump();
+    ASSERT_TRUE(s.waitUntilReading()) << s.dump();
     EXPECT_EQ(s.cell(0, 79).text, " ");
     EXPECT_TRUE(s.cursorVisible());
     s.type("\r");
@@ -482,14 +482,14 @@ TEST(Factor3JobControl, StopFromOutsideAndContinue) {
   startTyping(s);
   s.type("12\r");
   ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
-  ASSERT_TRUE(s.settle()) << s.dump();
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
   s.sendSignal(SIGTSTP);
   ASSERT_EQ(s.waitStopped(), SIGTSTP) << s.dump();
   EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
   EXPECT_TRUE(s.cursorVisible());
   s.resume();
   ASSERT_TRUE(s.waitForRawInput()) << s.dump();
-  ASSERT_TRUE(s.settle()) << s.dump();
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
   EXPECT_FALSE(s.cursorVisible());
   expectLightGreyOnBlack(s);
   s.type("a");
@@ -509,7 +509,7 @@ TEST(Factor3Signals, SigtermAtTheFinalWaitRestoresTheTerminal) {
   startTyping(s);
   s.type("12\r");
   ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
-  ASSERT_TRUE(s.settle()) << s.dump();
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
   s.sendSignal(SIGTERM);
   EXPECT_EQ(s.waitExit(), 128 + SIGTERM) << s.dump();
   EXPECT_TRUE(s.cursorVisible());

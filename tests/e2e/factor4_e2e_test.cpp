@@ -1,6 +1,6 @@
 // End-to-end tests of factor4 on an emulated 80 x 25 terminal: one table of
 // dialogues, each typed as a person would (waiting for the prompt and the raw
-// keyboard, and for the screen to settle between pieces of typing), compared
+// keyboard, and for the program to read between pieces of typing), compared
 // row by row, written blanks included, with the screen the program must
 // leave, the cursor's place and the exit status; the terminal's settings must
 // be as before every run. Then Ctrl-Break during the search and at the key
@@ -41,7 +41,7 @@ std::string report(int code) {
 
 struct Dialogue {
   const char* name;
-  std::vector<std::string> typed;  // pieces typed in turn, each once the screen is still
+  std::vector<std::string> typed;  // pieces typed in turn, each once the program reads
   std::optional<std::string> key;  // typed at the key wait; none: the run ends before it
   // The rows from the top as the program wrote them (blanks it wrote count),
   // down to the cursor's row; the cursor stands at column 0 of the last one.
@@ -234,7 +234,7 @@ TEST_P(Factor4Dialogue, ScreenRowsAndExitStatus) {
   TerminalSession s(PROGRAM_PATH);
   startTyping(s);
   for (const std::string& keys : d.typed) {
-    ASSERT_TRUE(s.settle()) << s.dump();
+    ASSERT_TRUE(s.waitUntilReading()) << s.dump();
     s.type(keys);
   }
   if (d.key) {
@@ -314,7 +314,7 @@ TEST(Factor4TypeAhead, SuspendAndQuitKeysDuringTheSearchAreKeys) {
 TEST(Factor4JobControl, StopFromOutsideRestoresTheTerminalAndResumes) {
   TerminalSession s(PROGRAM_PATH);
   startTyping(s);
-  ASSERT_TRUE(s.settle()) << s.dump();
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
   s.type("1");
   ASSERT_TRUE(s.waitForText(kPrompt + "1")) << s.dump();
   s.sendSignal(SIGTSTP);
@@ -322,7 +322,7 @@ TEST(Factor4JobControl, StopFromOutsideRestoresTheTerminalAndResumes) {
   EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
   s.resume();
   ASSERT_TRUE(s.waitForRawInput()) << s.dump();
-  ASSERT_TRUE(s.settle()) << s.dump();
+  ASSERT_TRUE(s.waitUntilReading()) << s.dump();
   s.type("2\r");
   ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
   s.type("a");

@@ -113,6 +113,32 @@ TEST(Options, InTheCLocale) {
   expectOptions({"C", {"LC_ALL=C"}, "UTF-8", "ANSI_X3.4-1968", false});
 }
 
+// A control character in a refused argument reaches the terminal as "?",
+// never as itself: ESC, and the C1 control CSI (U+009B in UTF-8), which a
+// terminal would act on as ESC [ (here: clear the screen).
+TEST(Options, AControlInARefusedArgumentReachesTheTerminalAsAQuestionMark) {
+  struct Case {
+    std::string argument;
+    std::string quoted;
+    std::string control;
+  };
+  const Case cases[] = {
+      {"\x1b[2J", "\"?[2J\"", "\x1b"},
+      {"\xc2\x9b"
+       "2J",
+       "\"?2J\"", "\xc2\x9b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quoted);
+    SessionOptions options;
+    options.environment = {"LANG=C.UTF-8"};
+    TerminalSession s({FACTOR2_PATH, c.argument}, options);
+    EXPECT_EQ(s.waitExit(), 2) << s.dump();
+    EXPECT_NE(s.terminalOutput().find(c.quoted), std::string::npos) << s.terminalOutput();
+    EXPECT_EQ(s.terminalOutput().find(c.control), std::string::npos) << s.terminalOutput();
+  }
+}
+
 // With standard output on the terminal too, --help gives the terminal its
 // text and nothing else (no clearing, no cursor or mode change); the screen
 // shows it from the top row.

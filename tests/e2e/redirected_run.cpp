@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -128,7 +129,9 @@ RedirectedResult runRedirected(const std::vector<std::string>& argv, std::string
       detail::appendAvailable(fromErr, result.errors);
     }
     if (fromOut < 0 && fromErr < 0) {
-      reaped = waitpid(pid, &status, WNOHANG) == pid;
+      rusage usage{};
+      reaped = wait4(pid, &status, WNOHANG, &usage) == pid;
+      result.peakMemoryKiB = usage.ru_maxrss;
     }
   }
   if (!reaped) {

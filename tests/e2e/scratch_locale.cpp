@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 
@@ -23,9 +24,12 @@ ScratchLocale::ScratchLocale(const std::string& source, const std::string& charm
   }
   folder_ = pattern;
   // localedef ends with status 1 after mere warnings: the compiled locale's
-  // character classes are what tell that it was made.
-  const std::string command = "localedef -i '" + source + "' -f '" + charmap + "' '" + folder_ +
-                              "/" + name_ + "' >/dev/null 2>&1";
+  // character classes are what tell that it was made. The compiled files must
+  // be in the byte order of the C library that reads them, and the localedef
+  // run is the build machine's (little-endian) even in a cross build.
+  const char* order = std::endian::native == std::endian::big ? "--big-endian " : "";
+  const std::string command = std::string("localedef ") + order + "-i '" + source + "' -f '" +
+                              charmap + "' '" + folder_ + "/" + name_ + "' >/dev/null 2>&1";
   [[maybe_unused]] const int status = std::system(command.c_str());
   struct stat made {};
   if (stat((folder_ + "/" + name_ + "/LC_CTYPE").c_str(), &made) != 0) {

@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@
 #include <utility>
 
 #include "child_process.hpp"
+#include "input_wait.hpp"
 
 namespace e2e {
 namespace {
@@ -627,20 +629,57 @@ bool TerminalSession::waitForRawInput(Millis timeout) {
   return waitUntil(raw, timeout, Millis{10});
 }
 
-bool TerminalSession::settle(Millis quiet, Millis timeout) {
+bool TerminalSession::inputPending() const {
+  // With nothing to read yet, a poll of the terminal's own side first waits
+  // for the kernel's worker to hand the typed bytes to the line discipline
+  // (and to send the signals they make).
+  pollfd fd{slave_, POLLIN, 0};
+  int ready;
+  do {
+    ready = poll(&fd, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0 && (fd.revents & POLLIN) != 0;
+}
+
+bool TerminalSession::waitUntilReading(Millis timeout) {
+  if (traced_) {
+    throw std::logic_error("waitUntilReading: the program is held; letGo first");
+  }
+  struct stat terminal {};
+  if (slave_ < 0 || fstat(slave_, &terminal) != 0) {
+    fail("waitUntilReading: the terminal");
+  }
   const auto deadline = Clock::now() + timeout;
+  // When the time limit of the first limited read seen has surely passed:
+  // counted from the end of the look that saw it (the read began before),
+  // with the kernel's slack for such timers (at most a two-hundredth of the
+  // limit, or 50 us). A later read counts when the look that sees it began
+  // after that.
+  std::optional<Clock::time_point> limitPassed;
   for (;;) {
-    if (finished()) {
-      return true;
+    while (pump(Millis{0})) {
+    }
+    if (phase_ != Phase::Running || master_ < 0) {
+      return false;
+    }
+    const auto lookBegan = Clock::now();
+    if (!inputPending()) {
+      if (const auto wait = detail::inputWaitOf(program_, terminal.st_rdev)) {
+        if (!wait->limit || (limitPassed && lookBegan >= *limitPassed)) {
+          drainTerminal();  // takes in what the kernel still holds of its output
+          return true;
+        }
+        if (!limitPassed) {
+          limitPassed = Clock::now() + *wait->limit + *wait->limit / 100 + Millis{1};
+        }
+      }
     }
     const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now());
     if (left <= Millis{0}) {
       return false;
     }
-    const Millis wait = std::min(quiet, left);
-    if (!pump(wait) && wait == quiet) {
-      return true;
-    }
+    // No output announces the wait: looked at every few milliseconds.
+    pump(std::min(left, Millis{2}));
   }
 }
 
@@ -878,6 +917,10 @@ int waitTraced(pid_t pid, int options, int& status) {
   return r;
 }
 }  // namespace
+
+std::optional<std::string> TerminalSession::whyWaitsCannotBeSeen() {
+  return detail::whyInputWaitsCannotBeSeen();
+}
 
 std::optional<std::string> TerminalSession::whyProgramsCannotBeHeld() {
   static const std::optional<std::string> why = []() -> std::optional<std::string> {

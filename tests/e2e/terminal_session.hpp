@@ -15,10 +15,13 @@
 // before the heading), the test traces the program and holds it at one of its
 // system calls (`typeAndHoldOnceShown`), where no tracing is possible it skips.
 // Every wait has a timeout: a test fails when the awaited thing never comes; a
-// wait is never a timing assertion. Type only after waiting for what a person
-// would see first (the prompt; for a key read raw, also `waitForRawInput`, or
-// the terminal would echo the key). `runRedirected` runs a program with no
-// terminal at all. A typical run:
+// wait is never a timing assertion, and none waits for a quiet period: each
+// waits for a named event (a text shown, the cursor placed, raw input on, the
+// program blocked reading the terminal, its stop or end). Type only after
+// waiting for what a person would see first (the prompt; for a key read raw,
+// also `waitForRawInput`, or the terminal would echo the key; before reading
+// rows that no awaited text marks, `waitUntilReading`). `runRedirected` runs a
+// program with no terminal at all. A typical run:
 //
 //   e2e::TerminalSession s(PROGRAM_PATH);
 //   ASSERT_TRUE(s.waitForText("множители: ")) << s.dump();
@@ -126,9 +129,17 @@ class TerminalSession {
   bool showsNow(std::string_view utf8);
   // Waits until the cursor stands at (row, col), counted from 0.
   bool waitForCursor(int row, int col, Millis timeout = kWaitTimeout);
-  // Waits until the terminal has given no output for `quiet`; true also when
-  // the program has ended and everything it wrote has been shown.
-  bool settle(Millis quiet = Millis{300}, Millis timeout = kWaitTimeout);
+  // Waits until the program is blocked reading the terminal with every key
+  // typed so far taken: it has done all they asked, all it wrote is shown,
+  // and a key typed now is the next it reads (a line being typed in the
+  // terminal's own line editing counts: it waits for the rest). A read with a
+  // time limit (a lone Esc to decide, a keyboard looked at now and then)
+  // counts once the limit of the first one seen has passed. Seen from outside
+  // in the kernel's entry of the program's system call; false when it does
+  // not come in time or the program stopped or ended. Throws
+  // std::runtime_error where the kernel does not show it
+  // (`whyWaitsCannotBeSeen`), and std::logic_error while the program is held.
+  bool waitUntilReading(Millis timeout = kWaitTimeout);
   // Waits until the program has switched the terminal to raw input (ICANON and
   // ECHO off), the sign that a key typed now is read as a key, not echoed.
   bool waitForRawInput(Millis timeout = kWaitTimeout);
@@ -215,6 +226,9 @@ class TerminalSession {
   // std::runtime_error when tracing fails (`whyProgramsCannotBeHeld`).
   bool typeAndHoldOnceShown(std::string_view keys, std::string_view utf8,
                             HoldAt where = HoldAt::NextSystemCall, Millis timeout = kWaitTimeout);
+  // Why `waitUntilReading` cannot see the program's system calls here, with
+  // the reason; nullopt when it can.
+  static std::optional<std::string> whyWaitsCannotBeSeen();
   // Whether the program is held by `typeAndHoldOnceShown`.
   bool held() const { return traced_; }
   // Lets a held program go on, no longer traced; a signal sent while it was
@@ -256,6 +270,8 @@ class TerminalSession {
   bool waitUntil(Done done, Millis timeout, Millis slice);
   // Takes output and reports for at most `wait`; true when something came.
   bool pump(Millis wait);
+  // Whether typed input waits in the terminal that the program has not read.
+  bool inputPending() const;
   // Reads everything the terminal holds now into the emulator.
   void drainTerminal();
   // Reads what the captured standard output holds now.
@@ -321,6 +337,9 @@ struct RedirectedResult {
   // Exit status, or 128 + the ending signal; nullopt when the run was killed
   // because it had not ended in time.
   std::optional<int> status;
+  // The most resident memory the program or a child it waited for had, in
+  // KiB (ru_maxrss; it counts what the process had when it was forked too).
+  long peakMemoryKiB = 0;
 };
 
 // Runs argv[0] in a new session with no controlling terminal (so /dev/tty

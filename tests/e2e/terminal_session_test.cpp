@@ -114,6 +114,79 @@ TEST(TerminalSessionTest, WaitForRawInputFollowsTheProgramsSettings) {
   EXPECT_TRUE(s.waitForRawInput());
 }
 
+// This machine shows the harness a program's system call: without it every
+// wait for the program's read fails, and this says why.
+TEST(TerminalSessionTest, ProgramsWaitsCanBeSeen) {
+  EXPECT_EQ(TerminalSession::whyWaitsCannotBeSeen(), std::nullopt);
+}
+
+// The program is reading once everything typed is taken and what it made is
+// written: never while it sleeps or waits for a child first, nor before the
+// typed line is read; a line half typed in the terminal's own editing is read
+// on, its echo shown.
+TEST(TerminalSessionTest, WaitUntilReadingComesAfterAllTheProgramWrote) {
+  TerminalSession s(shell("echo one; sleep 0.1; echo two; read a; sleep 0.1; echo \"got $a\"; "
+                          "read b; echo \"and $b\"; read c; exit 0"),
+                    SessionOptions{});
+  struct Step {
+    const char* typed;
+    int row;  // the row that must show `shown` once the program reads
+    const char* shown;
+  };
+  const Step steps[] = {
+      {"", 1, "two"},         // after a pause in a child
+      {"ab", 2, "ab"},        // half a line: its echo
+      {"c\r", 3, "got abc"},  // the line taken, a pause, its answer
+      {"d\r", 5, "and d"},    // taken by the next read
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.shown);
+    s.type(step.typed);
+    ASSERT_TRUE(s.waitUntilReading()) << s.dump();
+    EXPECT_EQ(s.row(step.row), step.shown) << s.dump();
+  }
+  s.type("\x04");
+  EXPECT_EQ(s.waitExit(), 0) << s.dump();
+  EXPECT_FALSE(s.waitUntilReading()) << "after the end";
+}
+
+// A wait for input with a time limit counts as reading once the limit has
+// passed (the program has then done what its passing asks); waits in turns
+// of a limit count too.
+TEST(TerminalSessionTest, WaitUntilReadingLetsATimeLimitPass) {
+  TerminalSession once({INPUT_WAITER_PATH, "once", "100"}, SessionOptions{});
+  ASSERT_TRUE(once.waitUntilReading()) << once.dump();
+  EXPECT_EQ(once.row(1), "limit passed") << once.dump();
+  once.type("x\r");
+  ASSERT_TRUE(once.waitForText("got x")) << once.dump();
+  TerminalSession again({INPUT_WAITER_PATH, "again", "50"}, SessionOptions{});
+  ASSERT_TRUE(again.waitUntilReading()) << again.dump();
+  again.type("y\r");
+  ASSERT_TRUE(again.waitForText("got y")) << again.dump();
+  EXPECT_EQ(again.waitExit(), 0);
+}
+
+// Blocked, but not in a read of the terminal: never reading.
+TEST(TerminalSessionTest, WaitUntilReadingIsNotAnyOtherWait) {
+  const std::vector<std::string> cases[] = {
+      shell("exec sleep 30"),
+      shell("sleep 30; read a"),
+      {INPUT_WAITER_PATH, "elsewhere"},
+  };
+  for (const std::vector<std::string>& argv : cases) {
+    SCOPED_TRACE(argv.back());
+    TerminalSession s(argv, SessionOptions{});
+    EXPECT_FALSE(s.waitUntilReading(Millis{100})) << s.dump();
+  }
+  TerminalSession stopped(shell("read a"), SessionOptions{});
+  ASSERT_TRUE(stopped.waitUntilReading()) << stopped.dump();
+  stopped.sendSignal(SIGSTOP);
+  ASSERT_EQ(stopped.waitStopped(), SIGSTOP);
+  EXPECT_FALSE(stopped.waitUntilReading(Millis{100})) << "while stopped";
+  stopped.resume();
+  EXPECT_TRUE(stopped.waitUntilReading()) << "continued";
+}
+
 // The emulator answers a cursor position query through the terminal, as a real one does.
 TEST(TerminalSessionTest, AnswersTheCursorPositionQuery) {
   TerminalSession s(shell("stty -icanon -echo; printf '\\033[3;5H\\033[6n';"

@@ -10,8 +10,10 @@
 // line included, and the terminal is given no escape sequence at all. On a
 // window wider and taller than 80 x 25 whose rows were full of text, every
 // program touches only its own 80 x 25 cells, and factor3's colours stay in
-// them while its rows scroll.
+// them while its rows scroll. On every terminal each line end is sent as the
+// CR LF the program writes, not CR CR LF.
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <csignal>
 #include <optional>
@@ -176,7 +178,7 @@ TEST(Latin1Terminal, TheScreenOfTwelveWithEveryRowInItsPlace) {
     s.type("°");
     if (c.program == std::string(FACTOR3_PATH)) {
       // factor3 stores the codes 32 to 126 only: the key is passed over.
-      ASSERT_TRUE(s.settle());
+      ASSERT_TRUE(s.waitUntilReading());
       EXPECT_EQ(s.cursor(), (std::pair{row, 43})) << s.dump();
     } else {
       ASSERT_TRUE(s.waitForText(prompt + "°")) << s.dump();
@@ -273,6 +275,38 @@ TEST(PlainTerminal, EveryProgramWritesNoEscapeSequence) {
   }
 }
 
+// Every program's line ends reach the terminal as the CR LF it writes, never
+// as CR CR LF (the terminal's LF conversion is off while the console has it),
+// on a terminal with escape sequences and on a plain one; and the terminal's
+// settings, its LF conversion among them, come back at the end.
+TEST(EveryTerminal, EveryLineEndIsSentAsCrLf) {
+  for (const std::optional<std::string>& term :
+       {std::optional<std::string>("xterm-256color"), std::optional<std::string>("dumb")}) {
+    for (const PlainRun& run : plainRuns()) {
+      SCOPED_TRACE(std::string(run.program) + " TERM=" + term.value_or("(unset)"));
+      SessionOptions options;
+      options.term = term;
+      ASSERT_NE(options.settings.c_oflag & ONLCR, 0u) << "a terminal that converts LF";
+      TerminalSession s({run.program}, options);
+      for (const auto& [awaited, typed] : run.steps) {
+        ASSERT_TRUE(s.waitForText(awaited)) << s.dump();
+        ASSERT_TRUE(s.waitForRawInput());
+        s.type(typed);
+      }
+      EXPECT_EQ(s.waitExit(), run.status);
+      const std::string& bytes = s.terminalOutput();
+      EXPECT_EQ(bytes.find("\r\r\n"), std::string::npos) << bytes;
+      std::size_t lineEnds = 0;
+      for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
+           at = bytes.find("\r\n", at + 2)) {
+        ++lineEnds;
+      }
+      EXPECT_GE(lineEnds, run.rows.size() - 1) << bytes;
+      EXPECT_TRUE(s.terminalRestored()) << s.settingsChange();
+    }
+  }
+}
+
 // The text a row of the full window holds: "0123456789..." in `columns` cells.
 std::string digits(int columns) {
   std::string line;
@@ -336,15 +370,15 @@ TEST(WideWindow, OnlyTheProgramsCellsAreClearedAndRedrawn) {
       ASSERT_TRUE(s.waitForRawInput());
       if (k + 1 == run.steps.size() && clears) {
         // At the final key wait: the screen drawn anew, twice.
-        ASSERT_TRUE(s.settle());
+        ASSERT_TRUE(s.waitUntilReading());
         s.sendSignal(SIGTSTP);  // factor3 reads Ctrl-Z as a key
         ASSERT_EQ(s.waitStopped(), SIGTSTP) << s.dump();
         s.resume();
         ASSERT_TRUE(s.waitForRawInput()) << s.dump();
-        ASSERT_TRUE(s.settle()) << s.dump();
+        ASSERT_TRUE(s.waitUntilReading()) << s.dump();
         expectCellsBeyondKept(s, kRows, kColumns);
         s.resize(kRows + 2, kColumns + 10);
-        ASSERT_TRUE(s.settle()) << s.dump();
+        ASSERT_TRUE(s.waitUntilReading()) << s.dump();
         ASSERT_TRUE(s.waitForText(awaited)) << s.dump();
       }
       s.type(typed);
@@ -449,7 +483,7 @@ TEST(WideWindow, Factor3ScrollsItsRowsWithoutColouringTheCellsBeyond) {
   ASSERT_TRUE(s.waitForRawInput());
   s.type("9699690\r");
   ASSERT_TRUE(s.waitForText(kEnd)) << s.dump();
-  ASSERT_TRUE(s.settle());
+  ASSERT_TRUE(s.waitUntilReading());
   ASSERT_FALSE(s.showsNow(kPrompt)) << "the rows have not scrolled" << s.dump();
   for (int r = 0; r < 25; ++r) {
     for (int c = 0; c < kColumns; ++c) {

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Makes the Debian package of a build directory and checks it: its control
-# fields and its files against the programs the build has, its copyright and
+# fields and its files against the programs the build has, its copyright (the
+# licence Expat, its text that of LICENSE, named by FACTOR_LICENSE) and
 # changelog, Debian's checker lintian where it is installed (no error, no
 # warning), and factor2 unpacked with dpkg into a scratch root, run on a
 # redirected number: its bytes and status must be those of the build's own.
@@ -77,6 +78,21 @@ doc=$scratch/root/usr/share/doc/factor-programs
 head -n 1 "$doc/copyright" |
   grep -q -x -F 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   fail "usr/share/doc/factor-programs/copyright is not in the machine-readable format"
+# The licence is Expat for every file, with the source tree's LICENSE as its
+# text and its holder and year.
+license=${FACTOR_LICENSE:?names the source tree\'s LICENSE}
+# The fields of the paragraph whose first field is $1 (a whole line), one a line.
+paragraph() {
+  awk -v first="$1" 'NR == 1 || previous == "" { inside = ($0 == first) }
+    inside { print } { previous = $0 }' "$doc/copyright"
+}
+paragraph 'Files: *' | grep -q -x -F 'License: Expat' ||
+  fail "the copyright's paragraph of every file does not name the licence Expat"
+[ "$(paragraph 'Files: *' | sed -n 's/^Copyright: //p')" = "$(sed -n '1s/^Copyright (c) //p' "$license")" ] ||
+  fail "the copyright's holder and year are not those of LICENSE"
+paragraph 'License: Expat' | sed -e 1d -e 's/^ //' -e 's/^\.$//' >"$scratch/license.text"
+tail -n +3 "$license" | cmp -s - "$scratch/license.text" ||
+  fail "the copyright's Expat text is not that of LICENSE: $(tail -n +3 "$license" | diff - "$scratch/license.text")"
 entry=$(gzip -d -c "$doc/changelog.Debian.gz" | head -n 1)
 [ "$entry" = "factor-programs ($(field Version)) unstable; urgency=medium" ] ||
   fail "the changelog's first entry '$entry' is not version $(field Version)"
@@ -114,4 +130,4 @@ if command -v man >/dev/null 2>&1; then
   LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$scratch/root/usr/share/man/man1/factor2.1"* 2>&1 |
     grep -q 'FACTOR2(1)' || fail "man -l cannot read the packaged page of factor2"
 fi
-echo "package: $deb holds $programs programs with their pages; factor2 runs from it; $checked"
+echo "package: $deb holds $programs programs with their pages; factor2 runs from it; $checked${FACTOR_PACKAGE_NOTE:+; $FACTOR_PACKAGE_NOTE}"
