@@ -192,7 +192,8 @@
       scrollback: 0,
       fontFamily: "'DejaVu Sans Mono', 'Liberation Mono', Menlo, Consolas, monospace",
       cursorBlink: false,
-      allowProposedApi: false,
+      // Black is black, as on a PC's screen (factor3's light grey on black).
+      theme: { background: "#000000", black: "#000000" },
     });
     const io = new PageIo(terminal, (status) => {
       statusLine.textContent = program + " ended with exit status " + status;
