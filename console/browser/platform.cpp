@@ -64,6 +64,13 @@ EM_JS(int, factor_page_read_keys, (char* buffer, int capacity, int timeoutMs), {
   });
 });
 
+// Tells the page the bytes that would put its terminal back now (the row
+// ended, the changes undone), so that a signal the page takes while the
+// program computes can end the run at once.
+EM_JS(void, factor_page_restore, (const char* bytes, int length), {
+  Module.factorPage.restore(HEAPU8.slice(bytes, bytes + length));
+});
+
 // Tells the page the run ended with `status`; it takes no more keys and
 // drops the instance.
 EM_JS(void, factor_page_ended, (int status), {
@@ -188,8 +195,14 @@ class PagePlatform final : public Platform {
       }
       --changeCount_;
     }
+    tellRestore();
   }
-  void noteMidRow(bool midRow) override { midRow_ = midRow; }
+  void noteMidRow(bool midRow) override {
+    if (midRow != midRow_) {
+      midRow_ = midRow;
+      tellRestore();
+    }
+  }
 
   // A signal from the page's keys, taken while the program is suspended:
   // Ctrl-Break counts under the break setting; the interrupt and quit keys
@@ -209,12 +222,24 @@ class PagePlatform final : public Platform {
  private:
   static constexpr Output kPage{1, true};
 
-  // Ends the run: what is held, a line end when the cursor stands after text
-  // in its row, every change undone in the reverse order of making, as a
-  // terminal is put back; then the page is told the status.
+  // Ends the run: what is held, then the restore tail, as a terminal is put
+  // back; then the page is told the status.
   void finish(int status) {
     std::string bytes = std::move(held_);
     held_.clear();
+    bytes += restoreTail();
+    changeCount_ = 0;
+    if (!bytes.empty()) {
+      factor_page_write(bytes.data(), static_cast<int>(bytes.size()));
+    }
+    ended_ = true;
+    factor_page_ended(status & 0xFF);
+  }
+
+  // The line end when the cursor stands after text in its row, then every
+  // change undone in the reverse order of making.
+  std::string restoreTail() const {
+    std::string bytes;
     if (midRow_) {
       bytes += "\r\n";
     }
@@ -231,12 +256,13 @@ class PagePlatform final : public Platform {
           break;
       }
     }
-    changeCount_ = 0;
-    if (!bytes.empty()) {
-      factor_page_write(bytes.data(), static_cast<int>(bytes.size()));
-    }
-    ended_ = true;
-    factor_page_ended(status & 0xFF);
+    return bytes;
+  }
+
+  // Hands the page the restore tail as it stands now.
+  void tellRestore() const {
+    const std::string bytes = restoreTail();
+    factor_page_restore(bytes.data(), static_cast<int>(bytes.size()));
   }
 
   bool breakMode_;
