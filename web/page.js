@@ -43,7 +43,6 @@
       this.mode = null; // unknown until the program takes the console
       this.raw = []; // typed before the mode was known
       this.restoreBytes = new Uint8Array(0);
-      this.killTimer = null;
       this.finished = false;
     }
 
@@ -93,8 +92,7 @@
       for (const b of bytes) {
         if (this.mode === EndsProcess && (b === 3 || b === 0x1c)) {
           const signal = b === 3 ? SIGINT : SIGQUIT;
-          this.post(keys, signal);
-          this.endSoon(signal);
+          this.interrupt(signal);
           return;
         } else if (this.mode === EndsProcess && b === 0x1a) {
           // dropped: no suspension
@@ -113,22 +111,19 @@
       this.worker.postMessage({ keys: Uint8Array.from(keys), signal });
     }
 
-    // A waiting program ends the run itself on the signal; one that is still
-    // computing is ended here, as the signal would end it, with the restore
-    // bytes it last told.
-    endSoon(signal) {
-      this.killTimer = setTimeout(() => {
-        if (this.finished) return;
-        this.worker.terminate();
-        this.terminal.write(this.restoreBytes);
-        this.end(128 + signal);
-      }, 200);
+    // A signal that ends the run ends it at once, whether the program waits
+    // or computes, as the signal would: the keys typed before it stay
+    // unread, and the terminal gets the restore bytes the program last told
+    // (a waiting program holds no output).
+    interrupt(signal) {
+      this.worker.terminate();
+      this.terminal.write(this.restoreBytes);
+      this.end(128 + signal);
     }
 
     // The run ended with `status`: no more keys; the page says so.
     end(status) {
       this.finished = true;
-      if (this.killTimer !== null) clearTimeout(this.killTimer);
       this.worker.terminate();
       this.terminal.options.disableStdin = true;
       // The last output is shown before the status is.

@@ -1,13 +1,14 @@
 // The console's browser platform: the program compiled to WebAssembly and
 // run in a page, whose terminal is the page's terminal element (web/page.js).
-// It speaks UTF-8 to an 80 x 25 window whose keys are read raw; the page's
-// side does what a terminal's line discipline would: it queues typed bytes
-// from before the runtime starts on, and turns the interrupt, quit and
-// suspend keys into the signals the program's interrupt setting asks for
-// (factor_page_signal below). A wait for keys suspends the program
-// (Asyncify) until the page has bytes or the time is up, so the page's event
-// loop runs meanwhile and no timer polls. The end of the run writes the
-// bytes that put a terminal back, tells the page the status and leaves the
+// It speaks UTF-8 to an 80 x 25 window whose keys are read raw. The program
+// runs in a worker (web/worker.js); the page's side does what a terminal's
+// line discipline would: it keeps typed bytes from before the runtime starts
+// on, ends the run on the interrupt and quit keys with the restore bytes this
+// platform keeps it told of, drops the suspend key, or passes Ctrl-Break on
+// (factor_page_signal below), as the program's interrupt setting asks. A
+// wait for keys suspends the program (Asyncify) until the worker has bytes
+// or the time is up, so no timer polls. The end of the run writes the bytes
+// that put a terminal back, tells the page the status and leaves the
 // instance suspended for good: no exit unwinds through the page. A page has
 // no redirected streams, no job control and no window of another size.
 #include "console/platform.hpp"
@@ -204,19 +205,12 @@ class PagePlatform final : public Platform {
     }
   }
 
-  // A signal from the page's keys, taken while the program is suspended:
-  // Ctrl-Break counts under the break setting; the interrupt and quit keys
-  // otherwise end the run with the status a shell shows for them, and the
-  // page drops the suspended program.
+  // Ctrl-Break from the page's keys under the break setting, taken while
+  // the program waits; the page ends a run on the other signals itself.
   void signal(int sig) {
-    if (ended_) {
-      return;
-    }
-    if (sig == kSigint && breakMode_) {
+    if (!ended_ && sig == kSigint && breakMode_) {
       ++breaks_;
-      return;
     }
-    finish(128 + sig);
   }
 
  private:
@@ -288,7 +282,7 @@ TerminalCharset platformCharset() {
 
 }  // namespace console
 
-// The page's signals (web/page.js), while the program is suspended.
+// Ctrl-Break from the page (web/page.js), while the program is suspended.
 extern "C" EMSCRIPTEN_KEEPALIVE void factor_page_signal(int sig) {
   if (console::running != nullptr) {
     console::running->signal(sig);
