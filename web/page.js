@@ -176,6 +176,9 @@
       window.factorRun.status = status;
     });
     current = { terminal, run };
+    // The run as the page tests and the figures read it: the terminal, the
+    // status at the end, the module, when the program first waited for keys,
+    // and the time and size of each write.
     window.factorRun = { terminal, status: null, module: moduleName, readyAt: null, writes: [] };
     terminal.onData((text) => run.type(text));
     terminal.open(holder);

@@ -3,6 +3,7 @@
 // JSON line per case with its exit status, its 25 rows and each cell's
 // colours. The page tests compare the pages' screens with these.
 // Usage: native_screens CASES BIN_DIR
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -117,6 +118,11 @@ int main(int argc, char** argv) {
         shown = shown && session.waitForText(unescape(text)) && session.waitForRawInput();
       } else if (step.rfind("s:", 0) == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(text)));
+      } else if (step.rfind("p:", 0) == 0) {
+        // A terminal sends a pasted text's line feeds as Enter's CR.
+        std::string bytes = unescape(text);
+        std::replace(bytes.begin(), bytes.end(), '\n', '\r');
+        session.type(bytes);
       } else {
         session.type(unescape(text));
       }

@@ -149,6 +149,8 @@ for (const c of runs) {
           }
           return false;
         }, text, { timeout: 10000 });
+      } else if (step.startsWith("p:")) {
+        await page.evaluate((t) => window.factorRun.terminal.paste(t), text);
       } else if (step.startsWith("s:")) {
         await page.waitForTimeout(Number(text));
       } else {
