@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "console/console.hpp"
+#include "console/model/key_decoder.hpp"
 #include "console/platform.hpp"
 #include "console/testing/recording_platform.hpp"
 
@@ -176,6 +177,38 @@ TEST_F(Facade, AResumeDuringAKeyWaitDrawsTheOwnedScreenAnew) {
   const std::size_t before = platform.written[kScreen].size();
   EXPECT_EQ(console.readKey()->code, 'k');
   EXPECT_NE(platform.written[kScreen].find("shown once", before), std::string::npos);
+}
+
+// While the rest of a sequence may still come, a key wait lasts no longer
+// than the decoder's deadline for it, for a lone Esc as for every unfinished
+// sequence: a wait without limit would hold the Esc back, or let a key typed
+// later end the sequence.
+TEST(FacadeKeys, AnUnfinishedSequenceIsWaitedForNoLongerThanItsDeadline) {
+  struct Case {
+    const char* name;
+    std::string start;
+    std::optional<PcKey> key;  // once the script has ended
+  };
+  const Case cases[] = {
+      {"lone Esc", "\x1b", PcKey{27, 0}},  {"ESC [", "\x1b[", std::nullopt},
+      {"ESC [ [", "\x1b[[", std::nullopt}, {"ESC [ 1 ; 5", "\x1b[1;5", std::nullopt},
+      {"ESC O 2", "\x1bO2", std::nullopt},
+  };
+  const int deadline = static_cast<int>(KeyDecoder::kEscTimeout.count());
+  for (const Case& c : cases) {
+    auto owned = std::make_unique<RecordingPlatform>();
+    RecordingPlatform& platform = *owned;
+    platform.keySteps = {KeyStep::typed(c.start)};
+    nextPlatform = std::move(owned);
+    Console console{Settings{}};
+    EXPECT_EQ(console.readKey(), c.key) << c.name;
+    ASSERT_FALSE(platform.keyWaits.empty()) << c.name;
+    EXPECT_EQ(platform.keyWaits[0], -1) << c.name << ": nothing pending, no limit";
+    for (std::size_t k = 1; k < platform.keyWaits.size(); ++k) {
+      EXPECT_GE(platform.keyWaits[k], 0) << c.name << ", wait " << k;
+      EXPECT_LE(platform.keyWaits[k], deadline) << c.name << ", wait " << k;
+    }
+  }
 }
 
 TEST_F(Facade, TheEndIsThePlatformsWithTheStatus) {

@@ -111,9 +111,16 @@ TEST(Redraw, TheScrollingRegionFollowsTheWindowsHeight) {
   platform.window.rows = 40;
   redraw(shown, platform, kResized);
   EXPECT_EQ(shown.regionRows, 25);
+  const std::string grown = screenBytes(platform);
+  EXPECT_NE(grown.find(terminal::scrollRegionSequence(25)), std::string::npos) << grown;
+  platform.written.clear();
   platform.window.rows = 25;
   redraw(shown, platform, kResized);
   EXPECT_EQ(shown.regionRows, 0);
+  // The terminal is told too: the region of the taller window would hold on.
+  const std::string shrunk = screenBytes(platform);
+  EXPECT_NE(shrunk.find(terminal::kScrollRegionReset), std::string::npos) << shrunk;
+  EXPECT_EQ(shrunk.find(terminal::scrollRegionSequence(25)), std::string::npos) << shrunk;
   const std::vector<std::pair<ScreenChange, bool>> expected = {{ScreenChange::ScrollRegion, true},
                                                                {ScreenChange::ScrollRegion, false}};
   EXPECT_EQ(platform.changes, expected);

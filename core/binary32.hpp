@@ -18,7 +18,6 @@ static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<float
               "workReal is IEEE 754 binary32");
 static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<double>::digits == 53,
               "the bounds take the square root of N in IEEE 754 binary64");
-static_assert(FLT_EVAL_METHOD == 0, "float expressions are evaluated and rounded as float");
 
 // Why most expressions are computed directly in float: the programs evaluate
 // with a 64-bit significand and round to binary32 when storing. For a single
@@ -29,6 +28,27 @@ static_assert(FLT_EVAL_METHOD == 0, "float expressions are evaluated and rounded
 // square root of factor3's and factor4's bound, is shown below to give the same
 // S from binary64 (see extendedSquareRoot); nothing rests on what the
 // machine's `long double` is.
+//
+// Where float expressions are evaluated wider (FLT_EVAL_METHOD 2: the x87 of a
+// 32-bit PC), the compiler may keep a value in an 80-bit register past the
+// point where it is stored as binary32, and nothing in C++ as the compilers
+// build it here makes it round there. The core's values are then whole
+// numbers, or quotients whose whole-number and stop tests give the same
+// verdict at either width, but for factor1's bound, whose root must be rounded
+// to binary32 before it is truncated: roundToBinary32 does that wherever it is
+// needed.
+
+// v rounded to binary32, as the value a float variable holds: a store through
+// a volatile object where the machine would keep more bits, v itself where
+// float arithmetic is binary32 already.
+inline float roundToBinary32(float v) {
+  if constexpr (FLT_EVAL_METHOD == 0) {
+    return v;
+  } else {
+    const volatile float stored = v;
+    return stored;
+  }
+}
 
 // binary32 or binary64, the formats the core converts to integers.
 template <class T>
@@ -61,13 +81,20 @@ std::int32_t truncateToInt32ThroughInt64(Real v) {
 // Whether q has no fractional part, that is trunc(q) == q, which is also
 // floor(q) == q: both hold exactly for the whole numbers and the infinities.
 // One conversion decides it: a truncation that fits 64 bits converts back to
-// binary32 exactly (from 2^23 up every value is whole and is its own truncation).
+// binary32 exactly (from 2^23 up every value is whole and is its own
+// truncation). On the x87 a conversion sets the control word's rounding and
+// sets it back, which stalls the processor for many cycles each time, so
+// there the truncation itself is compared.
 inline bool hasNoFraction(float q) {
-  const std::int64_t t = truncateToInt64OrIndefinite(q);
-  if (t == std::numeric_limits<std::int64_t>::min()) {
-    return !std::isnan(q);  // -2^63, beyond 64 bits or infinite: whole
+  if constexpr (FLT_EVAL_METHOD == 2) {
+    return std::trunc(q) == q;
+  } else {
+    const std::int64_t t = truncateToInt64OrIndefinite(q);
+    if (t == std::numeric_limits<std::int64_t>::min()) {
+      return !std::isnan(q);  // -2^63, beyond 64 bits or infinite: whole
+    }
+    return static_cast<float>(t) == q;
   }
-  return static_cast<float>(t) == q;
 }
 
 // Rounds to the nearest signed 32-bit integer, ties to even; nullopt when the

@@ -7,7 +7,9 @@
 // many lengths (up to 64 digits), the range edges of both formats, and random
 // decimals over the whole exponent range the readers let through. The inputs
 // are shared out among kShards tests, each its own test entry, so that they
-// run side by side. Elsewhere the test says why it cannot run.
+// run side by side. The project's own exact conversion (extended_exact.hpp)
+// is held to the same reference on a share of them. Elsewhere the test says
+// why it cannot run.
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -22,6 +24,7 @@
 #include <string>
 
 #include "core/extended_decimal.hpp"
+#include "core/extended_exact.hpp"
 
 namespace core {
 namespace {
@@ -102,12 +105,24 @@ class Inputs {
     // A double-rounding case: one rounding straight to binary32 differs.
     doubleRounded +=
         want.outcome == Outcome::Single && std::strtof(textOf(d).c_str(), nullptr) != want.value;
+    expectSame(d, got, want, "MPFR");
+    // The project's own conversion (the pages'), some 25 times slower than
+    // MPFR's, on every kOwnEvery-th decimal, which reaches every kind.
+    if (compared % kOwnEvery == 0) {
+      ++comparedOwn;
+      expectSame(d, decimalThroughExtendedExact(d.digits, d.exponent10), want, "own");
+    }
+  }
+
+  // Counts and reports a result that is not the x87's.
+  void expectSame(const Decimal& d, const ExtendedDecimal& got, const ExtendedDecimal& want,
+                  const char* by) {
     const bool same = got.outcome == want.outcome && std::bit_cast<std::uint32_t>(got.value) ==
                                                          std::bit_cast<std::uint32_t>(want.value);
     if (!same && ++differences <= 10) {
-      ADD_FAILURE() << d.digits << "e" << d.exponent10 << ": got " << std::hexfloat << got.value
-                    << " (" << static_cast<int>(got.outcome) << "), x87 " << want.value << " ("
-                    << static_cast<int>(want.outcome) << ")";
+      ADD_FAILURE() << d.digits << "e" << d.exponent10 << ": " << by << " " << std::hexfloat
+                    << got.value << " (" << static_cast<int>(got.outcome) << "), x87 " << want.value
+                    << " (" << static_cast<int>(want.outcome) << ")";
     }
   }
 
@@ -153,7 +168,9 @@ class Inputs {
     }
   }
 
+  static constexpr long kOwnEvery = 8;
   long compared = 0;
+  long comparedOwn = 0;
   long differences = 0;
   long beyondSingle = 0;
   long beyondExtended = 0;
@@ -261,6 +278,7 @@ TEST_P(DecimalThroughExtendedAgainstX87, MillionsOfDecimalsRoundAsStrtoldAndTheC
     // Over all shards: more than 20 million decimals, with the double-rounding
     // cases and both range edges reached; each shard has its share of each.
     EXPECT_GT(in.compared, 20000000 / kShards);
+    EXPECT_GT(in.comparedOwn, 20000000 / kShards / Inputs::kOwnEvery);
     EXPECT_GT(in.doubleRounded, 100000 / kShards);
     EXPECT_GT(in.beyondSingle, 1000 / kShards);
     EXPECT_GT(in.beyondExtended, 1000 / kShards);

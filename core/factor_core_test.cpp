@@ -354,6 +354,119 @@ TEST(Conversions, RoundToInt32TiesToEvenAndRefusesWhatDoesNotFit) {
   }
 }
 
+// The largest whole r with r * r <= N (exact: r * r is below 2^24).
+std::int64_t floorRoot(float N) {
+  auto r = static_cast<std::int64_t>(std::sqrt(static_cast<double>(N)));
+  while (static_cast<double>(r * r) > static_cast<double>(N)) {
+    --r;
+  }
+  while (static_cast<double>((r + 1) * (r + 1)) <= static_cast<double>(N)) {
+    ++r;
+  }
+  return r;
+}
+
+// The whole number nearest to the root of N, ties to even: beside r =
+// floorRoot(N), (r + 1/2)^2 = r * r + r + 1/4 is exact in binary64.
+std::int64_t nearestRoot(float N) {
+  const std::int64_t r = floorRoot(N);
+  const double half = static_cast<double>(r * r + r) + 0.25;
+  const double n = N;
+  return n > half || (n == half && r % 2 != 0) ? r + 1 : r;
+}
+
+// The root of N rounded to binary32 once. The guess from binary64 is stored
+// through a volatile, so that it is a binary32 value wherever float
+// expressions are evaluated wider, and then moved to the neighbour on the
+// root's side of each midpoint: a midpoint between binary32 values has 25
+// bits, its square 50, so both are exact in binary64, and no binary32 N is
+// the square of one.
+float rootRoundedToBinary32(float N) {
+  const volatile float guess = static_cast<float>(std::sqrt(static_cast<double>(N)));
+  float s = guess;
+  const auto midSquare = [](float a, float b) {
+    const double mid = (static_cast<double>(a) + static_cast<double>(b)) / 2;
+    return mid * mid;
+  };
+  const double n = N;
+  while (midSquare(s, std::nextafter(s, INFINITY)) < n) {
+    s = std::nextafter(s, INFINITY);
+  }
+  while (midSquare(std::nextafter(s, 0.0f), s) > n) {
+    s = std::nextafter(s, 0.0f);
+  }
+  return s;
+}
+
+// Each profile's bound for N just below, at and just above every square r * r
+// of the range, whole (r * r - 1, r * r, r * r + 1) and with a fraction (the
+// binary32 neighbours of r * r, below 2^23), against its rule computed
+// exactly: factor1's from the root rounded to binary32 once and truncated,
+// factor2's and factor3's the floor of the exact root, factor4's the nearest
+// whole number. A root kept wider than binary32 before factor1 truncates it
+// (as a machine that evaluates float expressions on the x87 would keep it)
+// gives one less just below a square.
+TEST(Bounds, BesideEverySquareAsEachRuleGivesThem) {
+  long failures = 0;
+  const auto expect = [&](const char* profile, float N, std::int64_t got, std::int64_t want) {
+    if (got != want && ++failures <= 10) {
+      ADD_FAILURE() << profile << ", N = " << std::hexfloat << N << std::defaultfloat << " (" << N
+                    << "): S = " << got << ", its rule gives " << want;
+    }
+  };
+  for (std::int64_t r = 1; r * r <= 9999999; ++r) {
+    const auto square = static_cast<float>(r * r);
+    std::vector<float> numbers = {square, std::nextafter(square, INFINITY)};
+    if (r > 1) {
+      numbers.push_back(std::nextafter(square, 0.0f));
+      numbers.push_back(square - 1.0f);
+    }
+    if (r * r < 9999999) {
+      numbers.push_back(square + 1.0f);
+    }
+    for (const float N : numbers) {
+      if (N > 9999999.0f) {
+        continue;
+      }
+      expect("factor1", N, static_cast<std::int64_t>(*cofactorBound<Factor1Profile>(N)),
+             static_cast<std::int64_t>(std::trunc(rootRoundedToBinary32(N))));
+      expect("factor2", N, *cofactorBound<Factor2Profile>(N), floorRoot(N));
+      expect("factor3", N, static_cast<std::int64_t>(*cofactorBound<Factor3Profile>(N)),
+             floorRoot(N));
+      expect("factor4", N, *cofactorBound<Factor4Profile>(N), nearestRoot(N));
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+// The fill gives the x87 control word back as it found it, whatever its
+// precision, where float arithmetic runs on the x87 (its search sets the
+// precision to 24 bits) as where it does not.
+TEST(FillPath, LeavesTheX87ControlWordAsItFoundIt) {
+#if defined(__i386__) || defined(__x86_64__)
+  const auto read = [] {
+    std::uint16_t word = 0;
+    asm volatile("fnstcw %0" : "=m"(word));
+    return word;
+  };
+  const auto write = [](std::uint16_t word) { asm volatile("fldcw %0" : : "m"(word) : "memory"); };
+  const std::uint16_t original = read();
+  // The precision control (bits 8 and 9) at 64 bits, at 53, as found.
+  for (const std::uint16_t word :
+       {static_cast<std::uint16_t>(original | 0x0300),
+        static_cast<std::uint16_t>((original & ~0x0300) | 0x0200), original}) {
+    write(word);
+    const RunResult run = runCore<Factor2Profile>(9999991.0f, FillPath::Scalar);
+    const std::uint16_t after = read();
+    write(original);
+    EXPECT_EQ(after, word);
+    EXPECT_EQ(run, integerRun(9999991));
+  }
+#else
+  GTEST_SKIP() << "this machine has no x87";
+#endif
+}
+
 // The factor4 bound is rounded to nearest: N = 15 gives 4, not 3.
 TEST(Bounds, EachProfileRoundsItsOwnWay) {
   EXPECT_EQ(cofactorBound<Factor4Profile>(15.0f), 4);

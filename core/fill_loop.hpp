@@ -18,8 +18,8 @@ namespace core::fill {
 // wholly below x; 0 unless x is below 2^24 and d is a whole number >= 2.
 std::int64_t blocksBelow(float x, float d, int width);
 
-// The quiet divisors from d on, one at a time: the scalar path.
-std::int32_t quietDivisorsOneByOne(float x, float d);
+// The quiet divisors from d on with single binary32 lanes: the scalar path.
+std::int32_t quietDivisorsScalar(float x, float d);
 
 namespace {
 

@@ -27,20 +27,13 @@ struct NeonLanes {
     constexpr std::uint32_t kBits[kWidth] = {1, 2, 4, 8};
     return vaddvq_u32(vandq_u32(whole, vld1q_u32(kBits)));
   }
-  static std::int32_t tail(float x, float d) { return quietDivisorsOneByOne(x, d); }
+  static std::int32_t tail(float x, float d) { return quietDivisorsScalar(x, d); }
 };
-
-bool runsNeon() {
-  return true;
-}
 
 }  // namespace
 
 std::span<const VectorPath> vectorPaths() {
-  static constexpr VectorPath kPaths[] = {
-      {FillPath::Neon, &runsNeon, &quietDivisorsByVectors<NeonLanes>},
-  };
-  return kPaths;
+  return theOnePathOfEveryProcessor<FillPath::Neon, &quietDivisorsByVectors<NeonLanes>>();
 }
 
 }  // namespace core::fill

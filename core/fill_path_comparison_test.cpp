@@ -1,4 +1,4 @@
-// The fill on every path (scalar, SSE2, AVX2, AVX-512, AdvSIMD), bit for bit
+// The fill on every path (scalar, SSE2, AVX2, AVX-512, AdvSIMD, VSX), bit for bit
 // (the result and every entry of both columns), for every profile, over
 // whole ranges: against the fill's steps taken literally, computed once per
 // number and held against every path this machine has, for every N from 1 to
@@ -78,6 +78,8 @@ using Cases = ::testing::Types<
     OnPath<Factor3Profile, FillPath::Avx512>, OnPath<Factor4Profile, FillPath::Avx512>,
     OnPath<Factor1Profile, FillPath::Neon>, OnPath<Factor2Profile, FillPath::Neon>,
     OnPath<Factor3Profile, FillPath::Neon>, OnPath<Factor4Profile, FillPath::Neon>,
+    OnPath<Factor1Profile, FillPath::Vsx>, OnPath<Factor2Profile, FillPath::Vsx>,
+    OnPath<Factor3Profile, FillPath::Vsx>, OnPath<Factor4Profile, FillPath::Vsx>,
     OnPath<Factor1Profile, FillPath::Simd128>, OnPath<Factor2Profile, FillPath::Simd128>,
     OnPath<Factor3Profile, FillPath::Simd128>, OnPath<Factor4Profile, FillPath::Simd128>>;
 

@@ -26,7 +26,7 @@ struct Simd128Lanes {
     const v128_t whole = wasm_f32x4_eq(wasm_f32x4_convert_i32x4(wasm_i32x4_trunc_sat_f32x4(q)), q);
     return wasm_i32x4_bitmask(whole);
   }
-  static std::int32_t tail(float x, float d) { return quietDivisorsOneByOne(x, d); }
+  static std::int32_t tail(float x, float d) { return quietDivisorsScalar(x, d); }
 };
 
 // A module with SIMD128 instructions runs only where the engine validated

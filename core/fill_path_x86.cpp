@@ -23,7 +23,7 @@ struct Sse2Lanes {
     const Vector truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(q));
     return static_cast<std::uint64_t>(_mm_movemask_ps(_mm_cmpeq_ps(truncated, q)));
   }
-  static std::int32_t tail(float x, float d) { return quietDivisorsOneByOne(x, d); }
+  static std::int32_t tail(float x, float d) { return quietDivisorsScalar(x, d); }
 };
 
 // Which of the wider paths this processor runs, asked once: the processor's

@@ -38,7 +38,9 @@ struct Factor1Profile {
   static constexpr Capacity capacity{.firstEntry = 1, .lastEntry = 3500, .sizedByBound = false};
 
   // S = trunc(sqrt(N) rounded to binary32), kept as binary32.
-  static std::optional<Bound> boundRule(float N) { return std::trunc(std::sqrt(N)); }
+  static std::optional<Bound> boundRule(float N) {
+    return std::trunc(roundToBinary32(std::sqrt(N)));
+  }
   // The walk's last index M: S converted to a 32-bit integer.
   static std::optional<std::int32_t> lastPairIndex(Bound S);
   // q is whole when its truncation (kept in binary32) equals it.

@@ -21,4 +21,12 @@ struct VectorPath {
 // no vector division the fill uses.
 std::span<const VectorPath> vectorPaths();
 
+// The list of a build with one vector path, `kPath` searching with `search`,
+// which every processor of its architecture runs.
+template <FillPath kPath, std::int32_t (*search)(float, float)>
+std::span<const VectorPath> theOnePathOfEveryProcessor() {
+  static constexpr VectorPath kPaths[] = {{kPath, [] { return true; }, search}};
+  return kPaths;
+}
+
 }  // namespace core::fill

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "console/console.hpp"
+#include "console/text/cp866.hpp"
 
 namespace dialogue {
 namespace {
@@ -103,18 +104,29 @@ std::string refusalText(const ProgramText& program, std::string_view argument,
                         const console::TerminalCharset& charset) {
   std::string text(program.name);
   text += inCharset(kRefusedWord, charset);
-  for (std::size_t k = 0; k < argument.size(); ++k) {
+  for (std::size_t k = 0; k < argument.size();) {
     const auto byte = static_cast<unsigned char>(argument[k]);
-    // A C1 control is U+0080..U+009F in UTF-8 (C2 80..C2 9F): both bytes go.
-    const bool utf8C1 = charset.isUtf8() && byte == 0xC2 && k + 1 < argument.size() &&
-                        static_cast<unsigned char>(argument[k + 1]) >= 0x80 &&
-                        static_cast<unsigned char>(argument[k + 1]) <= 0x9F;
-    if (byte < 0x20 || byte == 0x7F || utf8C1 || charset.isC1Control(byte)) {
-      text += console::TerminalCharset::kReplacement;
-      k += utf8C1 ? 1 : 0;
-    } else {
-      text += argument[k];
+    std::size_t length = 1;
+    bool control = byte < 0x20 || byte == 0x7F || charset.isC1Control(byte);
+    if (charset.isUtf8() && byte >= 0x80) {
+      // A C1 control is U+0080..U+009F in UTF-8 (C2 80..C2 9F), one "?" for
+      // both bytes. A byte from 0x80 to 0x9F outside a character is one too:
+      // UTF-8 is also spoken for the C locale, whose terminal may take each
+      // byte as a character of its own, and such a byte as a control.
+      const console::Utf8Char ch = console::decodeUtf8(argument.substr(k));
+      if (ch.status == console::Utf8Char::Status::Char) {
+        length = static_cast<std::size_t>(ch.length);
+        control = ch.ch <= 0x9F;
+      } else {
+        control = byte <= 0x9F;
+      }
     }
+    if (control) {
+      text += console::TerminalCharset::kReplacement;
+    } else {
+      text += argument.substr(k, length);
+    }
+    k += length;
   }
   text += inCharset(kRefusedHelp, charset);
   text += program.name;

@@ -66,8 +66,9 @@ std::string manualPagePath(const ProgramText& program);
 std::string versionText(const ProgramText& program);
 // The refusal of an argument, in the terminal's character set, with a line
 // feed: the argument's bytes stand as given, but for control characters (C0,
-// DEL, and C1: U+0080..U+009F in UTF-8, a single-byte page's own), each
-// shown as one "?" so that no argument can steer the terminal.
+// DEL, and C1: U+0080..U+009F in UTF-8 or a byte 0x80..0x9F outside a UTF-8
+// character, a single-byte page's own), each shown as one "?" so that no
+// argument can steer the terminal.
 std::string refusalText(const ProgramText& program, std::string_view argument,
                         const console::TerminalCharset& charset);
 

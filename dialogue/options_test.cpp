@@ -139,15 +139,26 @@ TEST(Options, TheRefusalIsOneLineNamingHelp) {
       {"\xc2\x80\xc2\x85\xc2\x9f", "???"},
       {"\xc2\xa0\xc2\xbb\xc3\xa9", "\xc2\xa0\xc2\xbb\xc3\xa9"},  // U+00A0, », é
       {"\xd0\x9b\xd0\x9f", "ЛП"},  // continuation bytes 0x9B, 0x9F of letters
+      // A byte from 0x80 to 0x9F outside a UTF-8 character: a terminal that
+      // does not decode UTF-8 takes it as a control (0x9B as CSI).
       {"\x9b"
        "2J",
-       "\x9b"
-       "2J"},  // not UTF-8: stands as it came, a UTF-8 terminal shows no control
+       "?2J"},
+      {"a\x85\x80z", "a??z"},
+      {"\xe0\x82\x9b", "\xe0??"},  // U+009B written overlong is no character
+      {"\xc2", "\xc2"},            // cut short, but no control
+      {"\xff\xa0", "\xff\xa0"},    // not UTF-8, and no control in an 8-bit page
   };
+  // The C locale's plain ASCII is spoken as UTF-8, though its terminal may
+  // take every byte as one character: the same rules hold.
+  const auto ascii = console::TerminalCharset::forCodeset("ANSI_X3.4-1968");
+  ASSERT_TRUE(ascii.isUtf8());
   for (const Case& c : cases) {
-    EXPECT_EQ(refusalText(programs::kFactor1, c.argument, kUtf8),
-              "factor1: неизвестный аргумент \"" + c.shown + "\"; справка: factor1 --help\n")
-        << c.shown;
+    for (const console::TerminalCharset& charset : {kUtf8, ascii}) {
+      EXPECT_EQ(refusalText(programs::kFactor1, c.argument, charset),
+                "factor1: неизвестный аргумент \"" + c.shown + "\"; справка: factor1 --help\n")
+          << c.shown << " in " << charset.name();
+    }
   }
   const auto koi8r = console::TerminalCharset::forCodeset("KOI8-R");
   EXPECT_EQ(

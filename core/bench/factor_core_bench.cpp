@@ -4,12 +4,15 @@
 // divider alone: independent binary32 divisions in each vector width the
 // machine has, as many as it can issue. Every fill counts the trial divisions
 // of its input as items, so its divisions per second stand beside the
-// divider's. A summary after the table gives each fill's time as a fraction
-// of the plain loop's and its division rate as a share of its divider's.
+// divider's (on the x87, the scalar path's beside the x87's divider at the
+// precision the fill sets). A summary after the table gives each fill's time
+// as a fraction of the plain loop's and its division rate as a share of its
+// divider's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -23,6 +26,12 @@
 #include <immintrin.h>
 #elif defined(__aarch64__) && defined(__ARM_NEON)
 #include <arm_neon.h>
+#elif defined(__powerpc64__) && defined(__VSX__)
+#include <altivec.h>
+// The header's short names would take `vector`, `bool` and `pixel` from C++.
+#undef vector
+#undef bool
+#undef pixel
 #endif
 
 namespace {
@@ -42,11 +51,17 @@ struct PathInfo {
   const char* label;
   const char* divider;  // nullptr: no vector divider
 };
-constexpr PathInfo kPaths[] = {{core::FillPath::Scalar, "scalar", nullptr},
+#if defined(__i386__) && FLT_EVAL_METHOD == 2
+constexpr bool kX87 = true;  // float arithmetic runs on the x87
+#else
+constexpr bool kX87 = false;
+#endif
+constexpr PathInfo kPaths[] = {{core::FillPath::Scalar, "scalar", kX87 ? "divider/x87" : nullptr},
                                {core::FillPath::Sse2, "sse2", "divider/xmm"},
                                {core::FillPath::Avx2, "avx2", "divider/ymm"},
                                {core::FillPath::Avx512, "avx512", "divider/zmm"},
-                               {core::FillPath::Neon, "neon", "divider/neon"}};
+                               {core::FillPath::Neon, "neon", "divider/neon"},
+                               {core::FillPath::Vsx, "vsx", "divider/vsx"}};
 
 // The divisions one iteration of each benchmark makes, by name.
 std::map<std::string, double>& divisionsPerIteration() {
@@ -234,6 +249,54 @@ void BM_DividerNeon(benchmark::State& state) {
   countDivisions(state, 4);
 }
 
+#elif defined(__powerpc64__) && defined(__VSX__)
+
+void BM_DividerVsx(benchmark::State& state) {
+  const __vector float x = vec_splats(kDividend);
+  __vector float d[kVectors];
+  for (int k = 0; k < kVectors; ++k) {
+    d[k] = vec_splats(kFirstDivisor + static_cast<float>(4 * k));
+  }
+  for (auto _ : state) {
+    for (std::int64_t r = 0; r < kRounds; ++r) {
+      for (__vector float& dk : d) {
+        asm volatile("" : "+wa"(dk));
+        const __vector float q = vec_div(x, dk);
+        asm volatile("" : : "wa"(q));
+      }
+    }
+  }
+  countDivisions(state, 4);
+}
+
+#elif defined(__i386__) && FLT_EVAL_METHOD == 2
+
+// The x87's divider at the precision the fill's scalar search sets, 24 bits,
+// the control word given back after the loop. Each divisor passes through
+// the top of the register stack; the ones not in use wait in registers or
+// memory.
+void BM_DividerX87(benchmark::State& state) {
+  std::uint16_t saved = 0;
+  asm volatile("fnstcw %0" : "=m"(saved));
+  const auto single = static_cast<std::uint16_t>(saved & ~0x0300);
+  asm volatile("fldcw %0" : : "m"(single) : "memory");
+  float d[kVectors];
+  for (int k = 0; k < kVectors; ++k) {
+    d[k] = kFirstDivisor + static_cast<float>(k);
+  }
+  for (auto _ : state) {
+    for (std::int64_t r = 0; r < kRounds; ++r) {
+      for (float& dk : d) {
+        asm volatile("" : "+t"(dk));
+        const float q = kDividend / dk;
+        asm volatile("" : : "t"(q));
+      }
+    }
+  }
+  asm volatile("fldcw %0" : : "m"(saved) : "memory");
+  countDivisions(state, 1);
+}
+
 #endif
 
 // Registers the divider loop of every vector width this machine runs.
@@ -248,6 +311,10 @@ void registerDividers() {
   }
 #elif defined(__aarch64__) && defined(__ARM_NEON)
   add("divider/neon", dividerDivisions(4), BM_DividerNeon);
+#elif defined(__powerpc64__) && defined(__VSX__)
+  add("divider/vsx", dividerDivisions(4), BM_DividerVsx);
+#elif defined(__i386__) && FLT_EVAL_METHOD == 2
+  add("divider/x87", dividerDivisions(1), BM_DividerX87);
 #endif
 }
 

@@ -30,7 +30,8 @@ struct RunResult {
 // Every path of the fill, the scalar one first; the tests run each one and
 // skip, with missingPathReason, those this machine lacks.
 inline constexpr FillPath kFillPaths[] = {FillPath::Scalar, FillPath::Sse2, FillPath::Avx2,
-                                          FillPath::Avx512, FillPath::Neon, FillPath::Simd128};
+                                          FillPath::Avx512, FillPath::Neon, FillPath::Vsx,
+                                          FillPath::Simd128};
 
 // The path's name for test names and failure messages.
 inline const char* pathName(FillPath p) {
@@ -45,6 +46,8 @@ inline const char* pathName(FillPath p) {
       return "AVX512";
     case FillPath::Neon:
       return "NEON";
+    case FillPath::Vsx:
+      return "VSX";
     case FillPath::Simd128:
       return "SIMD128";
   }
@@ -67,6 +70,8 @@ inline std::string missingPathReason(FillPath p) {
              "that keeps its registers";
     case FillPath::Neon:
       return "the AdvSIMD (NEON) path runs on arm64 only";
+    case FillPath::Vsx:
+      return "the VSX path runs on ppc64el only";
     case FillPath::Simd128:
       return "the SIMD128 path runs in a WebAssembly build made with SIMD128 only";
     case FillPath::Scalar:

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <stdexcept>
 
 namespace e2e::detail {
@@ -46,10 +47,16 @@ struct CallForms {
 // One entry of a poll() list: int fd, short events, short revents everywhere.
 constexpr std::size_t kPollEntry = 8;
 
-// What was learnt of CallForms, or why nothing could be.
+// The kind of program a process runs, which decides how the kernel shows its
+// calls: the ELF class, byte order and machine of its executable (under an
+// emulator the emulator's, whose calls are the host's). A 32-bit build run
+// by a 64-bit kernel itself starts host programs (the shell) beside its own.
+using ProgramKind = std::array<unsigned char, 4>;
+
+// The CallForms learnt for each kind of program, or why none could be.
 struct Learnt {
-  std::optional<CallForms> forms;
-  std::string why;
+  std::map<ProgramKind, CallForms> forms;
+  std::string why;  // empty when the harness's own kind was learnt
 };
 
 // The path of `entry` in the /proc folder of `pid`.
@@ -162,6 +169,23 @@ PollEntry pollEntry(const unsigned char* bytes, bool bigEndian) {
   return {decode(bytes, 4, bigEndian), decode(bytes + 4, 2, bigEndian) & 0xFFFF};
 }
 
+// The kind of program `pid` runs; nullopt when it is gone or its executable
+// cannot be read.
+std::optional<ProgramKind> kindOf(pid_t pid) {
+  const int fd = open(procPath(pid, "exe").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  std::array<unsigned char, 20> header{};
+  const ssize_t n = pread64(fd, header.data(), header.size(), 0);
+  close(fd);
+  if (n != static_cast<ssize_t>(header.size()) || header[0] != 0x7F || header[1] != 'E' ||
+      header[2] != 'L' || header[3] != 'F') {
+    return std::nullopt;
+  }
+  return ProgramKind{header[4], header[5], header[18], header[19]};
+}
+
 // Whether descriptor `fd` of `pid` is the terminal `device`.
 bool isTerminal(pid_t pid, std::uint64_t fd, dev_t device) {
   struct stat st {};
@@ -231,13 +255,16 @@ struct EmptyPipe {
 
 constexpr int kLearningLimitMs = 54'321;
 
-// Learns CallForms from a child blocked in read() of an empty pipe and one
-// blocked in poll() of it with a limit of kLearningLimitMs; throws
-// std::runtime_error with the reason when they do not show what it needs.
-CallForms learnForms() {
+// Learns the CallForms of the harness's own kind of program, which the
+// programs under test share, from a child blocked in read() of an empty pipe
+// and one blocked in poll() of it with a limit of kLearningLimitMs, into
+// `learnt`; throws std::runtime_error with the reason when they do not show
+// what it needs.
+void learnOwnForms(Learnt& learnt) {
   const EmptyPipe never;
   const int empty = never.fds[0];
   CallForms forms;
+  ProgramKind kind{};
   {
     const BlockedChild reader([empty] {
       char byte;
@@ -245,10 +272,12 @@ CallForms learnForms() {
     });
     const auto call = awaitCall(
         reader.pid(), [&](const SystemCall& c) { return c.args[0] == std::uint64_t(empty); });
-    if (!call) {
+    const std::optional<ProgramKind> readerKind = kindOf(reader.pid());
+    if (!call || !readerKind) {
       throw std::runtime_error("a child blocked in read() is not shown in its system call");
     }
     forms.read = call->number;
+    kind = *readerKind;
   }
   const BlockedChild poller([empty] {
     pollfd fd{empty, POLLIN, 0};
@@ -273,7 +302,8 @@ CallForms learnForms() {
   forms.poll = call->number;
   forms.bigEndian = asksThePipe(*call, true);
   if (call->args[2] == kLearningLimitMs) {
-    return forms;
+    learnt.forms[kind] = forms;
+    return;
   }
   std::array<unsigned char, 16> limit{};
   if (readMemory(poller.pid(), call->args[2], limit.data(), limit.size())) {
@@ -283,20 +313,50 @@ CallForms learnForms() {
               kLearningLimitMs % 1000 * 1'000'000L) {
         forms.limitInMilliseconds = false;
         forms.timespecField = static_cast<int>(width);
-        return forms;
+        learnt.forms[kind] = forms;
+        return;
       }
     }
   }
   throw std::runtime_error("the time limit of a child's poll() is in no known form");
 }
 
-// What learnForms gives, or why it could not.
-Learnt learn() {
-  try {
-    return {learnForms(), ""};
-  } catch (const std::runtime_error& e) {
-    return {std::nullopt, e.what()};
+// Learns how the shell's read() looks, where the shell is a program of
+// another kind than the harness's (a 32-bit build on a 64-bit kernel): a
+// shell's `read` builtin blocked on an empty pipe. Its poll() stays unknown:
+// no test waits for a shell's poll.
+void learnShellRead(Learnt& learnt) {
+  const EmptyPipe never;
+  static char sh[] = "/bin/sh", dashC[] = "-c", script[] = "read line";
+  static char* const argv[] = {sh, dashC, script, nullptr};
+  static char* const envp[] = {nullptr};
+  const int empty = never.fds[0];
+  const BlockedChild shell([empty] {
+    dup2(empty, STDIN_FILENO);
+    execve(argv[0], argv, envp);
+  });
+  const auto call = awaitCall(shell.pid(), [](const SystemCall& c) { return c.args[0] == 0; });
+  const std::optional<ProgramKind> kind = kindOf(shell.pid());
+  if (call && kind && learnt.forms.count(*kind) == 0) {
+    CallForms forms;
+    forms.read = call->number;
+    learnt.forms[*kind] = forms;
   }
+}
+
+// What this process can learn of the CallForms of each kind of program, or
+// why it could not learn its own kind's.
+Learnt learn() {
+  Learnt learnt;
+  try {
+    learnOwnForms(learnt);
+    learnShellRead(learnt);
+  } catch (const std::runtime_error& e) {
+    if (learnt.forms.empty()) {
+      learnt.why = e.what();
+    }
+  }
+  return learnt;
 }
 
 // What this process learnt of CallForms, learnt at its first use.
@@ -334,10 +394,19 @@ std::optional<milliseconds> limitOf(pid_t pid, const CallForms& forms, std::uint
 
 std::optional<InputWait> inputWaitOf(pid_t pid, dev_t device) {
   const Learnt& l = learnt();
-  if (!l.forms) {
+  if (l.forms.empty()) {
     throw std::runtime_error("the harness cannot see a program wait for input: " + l.why);
   }
-  const CallForms& forms = *l.forms;
+  const std::optional<ProgramKind> kind = kindOf(pid);
+  if (!kind) {
+    return std::nullopt;  // gone
+  }
+  const auto known = l.forms.find(*kind);
+  if (known == l.forms.end()) {
+    throw std::runtime_error("the harness cannot see the waits of a program of this kind: " +
+                             procPath(pid, "exe"));
+  }
+  const CallForms& forms = known->second;
   const std::optional<SystemCall> call = blockedCall(pid);
   if (!call || stateOf(pid) != 'S') {
     return std::nullopt;  // running, stopped, gone
@@ -371,7 +440,7 @@ std::optional<InputWait> inputWaitOf(pid_t pid, dev_t device) {
 
 std::optional<std::string> whyInputWaitsCannotBeSeen() {
   const Learnt& l = learnt();
-  return l.forms ? std::nullopt : std::optional<std::string>(l.why);
+  return l.forms.empty() ? std::optional<std::string>(l.why) : std::nullopt;
 }
 
 }  // namespace e2e::detail

@@ -3,11 +3,13 @@
 // (/proc/PID/syscall, shown only while the process is blocked in it), its
 // state, its descriptors and the memory its poll() names.
 //
-// The system call numbers and the form of poll()'s time limit are learnt once
-// from two children blocked in a read and in a poll() of a pipe, so the same
-// code serves a native build and programs run under a user-mode emulator,
-// which block in the host's calls (the numbers the kernel shows are then the
-// host's, not the build's).
+// The system call numbers, the form of poll()'s time limit and the layout of
+// its memory are learnt once from two children blocked in a read and in a
+// poll() of a pipe, so the same code serves a native build and programs run
+// under a user-mode emulator, which block in the host's calls (what the kernel
+// shows is then the host's, not the build's); they are learnt per kind of
+// program (its executable's ELF class and machine), the shell's read from a
+// shell, as a 32-bit build on a 64-bit kernel starts both kinds.
 #pragma once
 
 #include <sys/types.h>

@@ -3,11 +3,14 @@
 // JSON line per case with its exit status, its 25 rows and each cell's
 // colours. The page tests compare the pages' screens with these.
 // Usage: native_screens CASES BIN_DIR
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "terminal_session.hpp"
@@ -113,6 +116,13 @@ int main(int argc, char** argv) {
       const std::string text = step.substr(2);
       if (step.rfind("w:", 0) == 0) {
         shown = shown && session.waitForText(unescape(text)) && session.waitForRawInput();
+      } else if (step.rfind("s:", 0) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(text)));
+      } else if (step.rfind("p:", 0) == 0) {
+        // A terminal sends a pasted text's line feeds as Enter's CR.
+        std::string bytes = unescape(text);
+        std::replace(bytes.begin(), bytes.end(), '\n', '\r');
+        session.type(bytes);
       } else {
         session.type(unescape(text));
       }

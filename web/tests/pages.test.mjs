@@ -149,6 +149,10 @@ for (const c of runs) {
           }
           return false;
         }, text, { timeout: 10000 });
+      } else if (step.startsWith("p:")) {
+        await page.evaluate((t) => window.factorRun.terminal.paste(t), text);
+      } else if (step.startsWith("s:")) {
+        await page.waitForTimeout(Number(text));
       } else {
         await page.evaluate((t) => window.factorRun.terminal.input(t, true), text);
       }
@@ -167,3 +171,98 @@ for (const c of runs) {
     assert.deepEqual(visibleLooks(screen), visibleLooks(expected));
   });
 }
+
+// Opens a program's page in a fresh context with `options` (a touch screen, a
+// window size), `delayModule` ms added to the module's download.
+async function openPage(program, { delayModule = 0, ...options } = {}) {
+  const context = await browser.newContext(options);
+  if (delayModule > 0) {
+    await context.route("**/*.wasm", async (route) => {
+      await new Promise((resolve) => setTimeout(resolve, delayModule));
+      await route.continue();
+    });
+  }
+  const page = await context.newPage();
+  await page.goto(`${origin}/${program}.html`);
+  await page.waitForFunction(() => window.factorRun && window.factorRun.terminal);
+  return { context, page };
+}
+
+// The native screen of a case of cases.txt.
+const nativeCase = (program, name) => native.find((n) => n.program === program && n.name === name);
+
+test("keys typed before the program starts are kept, as a terminal keeps them", async () => {
+  for (const [program, keys] of [["factor2", "12\ra"], ["factor3", "12\ra"]]) {
+    const { context, page } = await openPage(program, { delayModule: 700 });
+    // The module is still on its way: the program has not taken the console.
+    assert.equal(await page.evaluate(() => window.factorRun.readyAt), null);
+    await page.evaluate((t) => window.factorRun.terminal.input(t, true), keys);
+    await page.waitForFunction(() => window.factorRun.status !== null, null, { timeout: 20000 });
+    const screen = await screenOf(page);
+    const expected = nativeCase(program, "12");
+    assert.equal(await page.evaluate(() => window.factorRun.status), expected.status);
+    assert.deepEqual(screen.rows, expected.rows);
+    await context.close();
+  }
+});
+
+test("a tap on the terminal of a touch screen takes the on-screen keyboard's keys", async () => {
+  const { context, page } = await openPage("factor2", { hasTouch: true, isMobile: true,
+    viewport: { width: 412, height: 800 } });
+  await page.waitForFunction(() => window.factorRun.readyAt !== null);
+  await page.evaluate(() => document.activeElement.blur());
+  await page.tap("#terminal");
+  // The terminal's own text field has the focus, so the on-screen keyboard shows.
+  assert.equal(await page.evaluate(() => document.activeElement.className), "xterm-helper-textarea");
+  await page.keyboard.insertText("123");
+  await page.keyboard.press("Backspace");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => window.factorRun.terminal.buffer.active.getLine(6)
+    .translateToString(true).startsWith("Нажмите"));
+  await page.keyboard.insertText("a");
+  await page.waitForFunction(() => window.factorRun.status !== null);
+  const expected = nativeCase("factor2", "12");
+  assert.deepEqual((await screenOf(page)).rows, expected.rows);
+  assert.equal(await page.evaluate(() => window.factorRun.status), 97);
+  await context.close();
+});
+
+test("the end takes no more keys, and the button runs the program again on a fresh screen", async () => {
+  const { context, page } = await openPage("factor2");
+  await page.evaluate(() => window.factorRun.terminal.input("12\r", true));
+  await page.waitForFunction(() => window.factorRun.readyAt !== null && window.factorRun.writes.length >= 3);
+  await page.evaluate(() => window.factorRun.terminal.input("b", true));
+  await page.waitForFunction(() => window.factorRun.status !== null);
+  const ended = await screenOf(page);
+  // Keys after the end reach nothing: the screen stays as the program left it.
+  await page.keyboard.type("9\r");
+  await page.waitForTimeout(200);
+  assert.deepEqual((await screenOf(page)).rows, ended.rows);
+  assert.equal(await page.textContent("#status"), "factor2 ended with exit status 98");
+  assert.equal(await page.isVisible("#again"), true);
+  await page.click("#again");
+  await page.waitForFunction(() => window.factorRun.status === null && window.factorRun.readyAt !== null);
+  assert.equal(await page.textContent("#status"), "");
+  await page.evaluate(() => window.factorRun.terminal.input("9699690\r", true));
+  await page.waitForFunction(() => window.factorRun.writes.length >= 3);
+  await page.evaluate(() => window.factorRun.terminal.input("b", true));
+  await page.waitForFunction(() => window.factorRun.status !== null);
+  assert.deepEqual((await screenOf(page)).rows, nativeCase("factor2", "9699690").rows);
+  assert.equal(await page.textContent("#status"), "factor2 ended with exit status 98");
+  await context.close();
+});
+
+test("the font follows the window; the screen stays 80 x 25", async () => {
+  const { context, page } = await openPage("factor3", { viewport: { width: 1600, height: 1000 } });
+  const large = await page.evaluate(() => window.factorRun.terminal.options.fontSize);
+  await page.setViewportSize({ width: 640, height: 480 });
+  await page.waitForFunction((f) => window.factorRun.terminal.options.fontSize < f, large);
+  const fit = await page.evaluate(() => {
+    const t = window.factorRun.terminal;
+    const box = document.querySelector("#terminal .xterm-screen").getBoundingClientRect();
+    return { cols: t.cols, rows: t.rows, width: box.width, height: box.height };
+  });
+  assert.deepEqual([fit.cols, fit.rows], [80, 25]);
+  assert.ok(fit.width <= 640 && fit.height <= 480, JSON.stringify(fit));
+  await context.close();
+});
