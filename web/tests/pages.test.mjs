@@ -153,6 +153,11 @@ for (const c of runs) {
         await page.evaluate((t) => window.factorRun.terminal.paste(t), text);
       } else if (step.startsWith("s:")) {
         await page.waitForTimeout(Number(text));
+      } else if (step.startsWith("k:")) {
+        // Keys pressed at the keyboard: what xterm.js makes of them is typed.
+        for (const name of text.split(" ").filter((n) => n.length > 0)) {
+          await page.keyboard.press(name === "Space" ? " " : name);
+        }
       } else {
         await page.evaluate((t) => window.factorRun.terminal.input(t, true), text);
       }
