@@ -126,6 +126,7 @@ struct ScalarLanes {
 // The x87 control word's precision control: bits 8 and 9, 00 for 24 bits.
 constexpr std::uint16_t kPrecisionControl = 0x0300;
 
+// The x87's control word as it stands.
 std::uint16_t x87ControlWord() {
   std::uint16_t word = 0;
   asm volatile("fnstcw %0" : "=m"(word));
