@@ -146,8 +146,11 @@
     const cellWidth = probe.getBoundingClientRect().width / 20 / 100;
     document.body.removeChild(probe);
     const reserved = statusLine.parentElement.getBoundingClientRect().height + 16;
-    const byWidth = (window.innerWidth - 16) / (80 * cellWidth);
-    const byHeight = (window.innerHeight - reserved) / (25 * 1.2);
+    // The layout's width, not the window's: on a phone the window widens
+    // (zooms out) while the screen is too wide, so it would keep it too wide.
+    const page = document.documentElement;
+    const byWidth = (page.clientWidth - 16) / (80 * cellWidth);
+    const byHeight = (page.clientHeight - reserved) / (25 * 1.2);
     terminal.options.fontSize = Math.max(6, Math.floor(Math.min(byWidth, byHeight)));
   }
 

@@ -271,3 +271,25 @@ test("the font follows the window; the screen stays 80 x 25", async () => {
   assert.ok(fit.width <= 640 && fit.height <= 480, JSON.stringify(fit));
   await context.close();
 });
+
+test("the whole screen is in the window, a phone's included", async () => {
+  const windows = [
+    { viewport: { width: 1024, height: 640 } },
+    { viewport: { width: 412, height: 800 }, hasTouch: true, isMobile: true },
+    { viewport: { width: 360, height: 640 }, hasTouch: true, isMobile: true },
+    { viewport: { width: 800, height: 360 }, hasTouch: true, isMobile: true },
+  ];
+  for (const options of windows) {
+    const { context, page } = await openPage("factor3", options);
+    await page.waitForFunction(() => window.factorRun.readyAt !== null);
+    const fit = await page.evaluate(() => {
+      const box = document.querySelector("#terminal .xterm-screen").getBoundingClientRect();
+      return { left: box.left, right: box.right, top: box.top, bottom: box.bottom,
+        width: document.documentElement.clientWidth, height: document.documentElement.clientHeight };
+    });
+    const shown = JSON.stringify({ ...options.viewport, ...fit });
+    assert.ok(fit.left >= 0 && fit.right <= fit.width, shown);
+    assert.ok(fit.top >= 0 && fit.bottom <= fit.height, shown);
+    await context.close();
+  }
+});
