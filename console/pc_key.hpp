@@ -1,6 +1,6 @@
 // One key press as a PC keyboard gives it, the PC codes of the editing keys,
-// and the PC scan codes of the extended keys the console knows. Shared by the key decoder, the
-// console and the programs' line editors.
+// and the PC scan codes of the extended keys the console knows. Shared by the
+// key decoder, the console and the programs' line editors.
 #pragma once
 
 #include <cstdint>

@@ -81,13 +81,20 @@ std::int32_t truncateToInt32ThroughInt64(Real v) {
 // Whether q has no fractional part, that is trunc(q) == q, which is also
 // floor(q) == q: both hold exactly for the whole numbers and the infinities.
 // One conversion decides it: a truncation that fits 64 bits converts back to
-// binary32 exactly (from 2^23 up every value is whole and is its own truncation).
+// binary32 exactly (from 2^23 up every value is whole and is its own
+// truncation). On the x87 a conversion sets the control word's rounding and
+// sets it back, which stalls the processor for many cycles each time, so
+// there the truncation itself is compared.
 inline bool hasNoFraction(float q) {
-  const std::int64_t t = truncateToInt64OrIndefinite(q);
-  if (t == std::numeric_limits<std::int64_t>::min()) {
-    return !std::isnan(q);  // -2^63, beyond 64 bits or infinite: whole
+  if constexpr (FLT_EVAL_METHOD == 2) {
+    return std::trunc(q) == q;
+  } else {
+    const std::int64_t t = truncateToInt64OrIndefinite(q);
+    if (t == std::numeric_limits<std::int64_t>::min()) {
+      return !std::isnan(q);  // -2^63, beyond 64 bits or infinite: whole
+    }
+    return static_cast<float>(t) == q;
   }
-  return static_cast<float>(t) == q;
 }
 
 // Rounds to the nearest signed 32-bit integer, ties to even; nullopt when the

@@ -95,8 +95,9 @@ TEST(ExtendedExact, FormsTheTableOfDecimals) {
 // The one-step rounding against the C library's strtof in both rounding
 // modes, where its floating point has them (glibc rounds correctly in each),
 // and its floor(log2) against the binary64 conversion toward zero at the
-// powers of two a reader compares with.
-#if defined(FE_TOWARDZERO) && !defined(__EMSCRIPTEN__)
+// powers of two a reader compares with. Not with ARM's software floating
+// point, where the modes cannot be relied on (see factor2/float_reader.cpp).
+#if defined(FE_TOWARDZERO) && !defined(__EMSCRIPTEN__) && !defined(__SOFTFP__)
 // strtof or strtod of `text` in the rounding mode `mode`.
 template <class Convert>
 auto inMode(int mode, Convert convert) {

@@ -108,8 +108,8 @@ struct ScalarLanes {
   static std::int32_t tail(float x, float d) { return quietDivisorsOneByOne(x, d); }
 };
 
-// The scalar search apart, so that no arithmetic of its caller moves into or
-// out of the stretch in which the x87's precision is set.
+// The scalar search apart, so that none of its arithmetic mixes with its
+// caller's around the stretch in which the x87's precision is set.
 [[gnu::noinline]] std::int32_t quietDivisorsByBlocks(float x, float d) {
   return quietDivisorsByVectors<ScalarLanes>(x, d);
 }
@@ -126,14 +126,24 @@ struct ScalarLanes {
 // The x87 control word's precision control: bits 8 and 9, 00 for 24 bits.
 constexpr std::uint16_t kPrecisionControl = 0x0300;
 
+// The x87's control word as it stands.
 std::uint16_t x87ControlWord() {
   std::uint16_t word = 0;
   asm volatile("fnstcw %0" : "=m"(word));
   return word;
 }
 
-void setX87ControlWord(std::uint16_t word) {
-  asm volatile("fldcw %0" : : "m"(word) : "memory");
+// Sets the control word to `word` before x and d are read again: the
+// search's inputs pass through the instruction, so no arithmetic on them can
+// come before it.
+void setX87ControlWordBefore(std::uint16_t word, float& x, float& d) {
+  asm volatile("fldcw %2" : "+m"(x), "+m"(d) : "m"(word) : "memory");
+}
+
+// Sets the control word to `word` once `result` is known: it passes through
+// the instruction, so all that computes it comes first.
+void setX87ControlWordAfter(std::uint16_t word, std::int32_t& result) {
+  asm volatile("fldcw %1" : "+r"(result) : "m"(word) : "memory");
 }
 
 #endif
@@ -144,9 +154,9 @@ std::int32_t quietDivisorsScalar(float x, float d) {
 #if (defined(__i386__) || defined(__x86_64__)) && FLT_EVAL_METHOD == 2
   // The control word is given back before anything else computes.
   const std::uint16_t saved = x87ControlWord();
-  setX87ControlWord(static_cast<std::uint16_t>(saved & ~kPrecisionControl));
-  const std::int32_t quiet = quietDivisorsByBlocks(x, d);
-  setX87ControlWord(saved);
+  setX87ControlWordBefore(static_cast<std::uint16_t>(saved & ~kPrecisionControl), x, d);
+  std::int32_t quiet = quietDivisorsByBlocks(x, d);
+  setX87ControlWordAfter(saved, quiet);
   return quiet;
 #else
   return quietDivisorsByBlocks(x, d);

@@ -4,18 +4,20 @@
 // at every lane of every vector of every path's blocks and at every length of
 // the blocks' tails, and a few thousand numbers sampled from each range, all
 // against integer factorisation (the slots bit for bit, every other entry +0);
-// and the search's last divisors before a large co-factor against the
-// divisions taken one by one. The whole ranges are compared in
-// fill_path_comparison_test.cpp.
+// the search's last divisors before a large co-factor against the
+// divisions taken one by one; and the choice of the path the fill takes by
+// itself. The whole ranges are compared in fill_path_comparison_test.cpp.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -275,6 +277,50 @@ TEST_P(FillPathTables, SearchEndsBeforeLargeCoFactors) {
     }
   }
   EXPECT_EQ(failures, 0);
+}
+
+// The fill's own choice is the widest path this machine runs: a list of paths
+// in another order would give every program a slower path than it has, and
+// no result would show it.
+TEST(FillPathChoice, TheFastestIsTheWidestPathThisMachineRuns) {
+  FillPath widest = FillPath::Scalar;
+  for (const FillPath p : {FillPath::Avx512, FillPath::Avx2, FillPath::Sse2, FillPath::Neon,
+                           FillPath::Vsx, FillPath::Simd128}) {
+    if (hasFillPath(p)) {
+      widest = p;
+      break;
+    }
+  }
+  EXPECT_EQ(pathName(fastestFillPath()), std::string(pathName(widest)));
+}
+
+// On x86-64 the wider paths run where the system says the processor has
+// their instructions and keeps their registers: the flags the kernel lists
+// in /proc/cpuinfo (it leaves out what it does not save). A path the run-time
+// check wrongly denies is skipped by every test above and never chosen.
+TEST(FillPathChoice, TheWiderX86PathsRunWhereTheSystemListsTheirInstructions) {
+#if defined(__x86_64__) && defined(__linux__)
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  std::set<std::string> flags;
+  while (std::getline(cpuinfo, line)) {
+    if (line.rfind("flags", 0) == 0) {
+      std::istringstream words(line.substr(line.find(':') + 1));
+      for (std::string w; words >> w;) {
+        flags.insert(w);
+      }
+      break;
+    }
+  }
+  if (flags.empty()) {
+    GTEST_SKIP() << "/proc/cpuinfo lists no flags here";
+  }
+  EXPECT_TRUE(hasFillPath(FillPath::Sse2));
+  EXPECT_EQ(hasFillPath(FillPath::Avx2), flags.count("avx2") == 1);
+  EXPECT_EQ(hasFillPath(FillPath::Avx512), flags.count("avx2") == 1 && flags.count("avx512f") == 1);
+#else
+  GTEST_SKIP() << "the wider paths are x86-64's, and their flags are read from Linux's /proc";
+#endif
 }
 
 }  // namespace

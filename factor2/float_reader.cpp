@@ -17,6 +17,13 @@
 #include <string>
 #include <string_view>
 
+// ARM's software floating point (armel) has no rounding modes to rely on
+// either: on a processor without floating-point hardware fesetround fails,
+// and the C library's strtof rounds an overflow through the software
+// arithmetic, which keeps to nearest.
+#if defined(__SOFTFP__) && !defined(FACTOR_NO_ROUNDING_MODES)
+#define FACTOR_NO_ROUNDING_MODES
+#endif
 #ifdef FACTOR_NO_ROUNDING_MODES
 #include "core/extended_exact.hpp"
 #endif

@@ -1,25 +1,25 @@
-// Fuzz target of the console's key decoder. The first byte chooses how the
-// rest is read.
+// Fuzz target of the console's key decoder. The first byte chooses how the rest
+// is read.
 //
-// A script (low bit 0): the decoder's settings (erase byte, what a LF alone
-// is, the character set typed in), then steps that feed bytes, let time pass (up to 63 ms or up to
-// 1 s, so a pending Esc or unfinished sequence is taken both before and after its timeout), take
-// the keys waiting, or take them just before and at the time its decision is due. Every key must
-// lie in the PC's code ranges; a pending Esc or unfinished sequence (ESC [ 1, ESC [ [, ...) must
-// stay pending before its time and be decided at it; after the end of
-// input nothing may be pending; the same bytes at the same times fed one by one (a CR LF fed at
-// once stays together), with no key taken before the end, must give the same
-// keys; and the bytes other than Esc and those from 0x80 up, fed at once, must
-// give the keys of a plain byte-to-key table.
+// A script (low bit 0): the decoder's settings (erase byte, what a LF alone is,
+// the character set typed in), then steps that feed bytes, let time pass (up to
+// 63 ms or up to 1 s, so a pending Esc or unfinished sequence is taken both
+// before and after its timeout), take the keys waiting, or take them just
+// before and at the time its decision is due. Every key must lie in the PC's
+// code ranges; a pending Esc or unfinished sequence (ESC [ 1, ESC [ [, ...)
+// must stay pending before its time and be decided at it; after the end of
+// input nothing may be pending; the same bytes at the same times fed one by one
+// (a CR LF fed at once stays together), with no key taken before the end, must
+// give the same keys; and the bytes other than Esc and those from 0x80 up, fed
+// at once, must give the keys of a plain byte-to-key table.
 //
 // A sentence (low bit 1): a run of known key sequences picked by the input,
-// each fed at once or split in two, with pauses from the input between them
-// (at least the timeout after a lone Esc or an unfinished sequence, which
-// is then decided alone). It must decode to the keys of the
-// sequences, one after another. Half the picks come from a short list of keys
-// and non-keys and the terminals' reference table, half from every sequence
-// of the terminals' forms, which gives its key there or none
-// (console/testing/terminal_keys.hpp).
+// each fed at once or split in two, with pauses from the input between them (at
+// least the timeout after a lone Esc or an unfinished sequence, which is then
+// decided alone). It must decode to the keys of the sequences, one after
+// another. Half the picks come from a short list of keys and non-keys and the
+// terminals' reference table, half from every sequence of the terminals' forms,
+// which gives its key there or none (console/testing/terminal_keys.hpp).
 #include <chrono>
 #include <cstdint>
 #include <optional>

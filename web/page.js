@@ -1,8 +1,8 @@
 // The page of one program: its terminal (xterm.js, 80 x 25, the DOM renderer,
-// the font scaled to the window), the typed bytes' queue and the line
-// discipline a terminal would apply to them, the program's module (with the
-// SIMD fill where the browser validates SIMD128, else without), its end and a
-// fresh run. The module side of this exchange is console/browser/backend.cpp.
+// the font scaled to the window), the line discipline a terminal would apply
+// to the typed bytes, the program's module in a worker (web/worker.js; the
+// SIMD build where the browser validates SIMD128, else the other), its end
+// and a fresh run.
 "use strict";
 
 (function () {
@@ -32,19 +32,44 @@
   const SIGQUIT = 3;
   const encoder = new TextEncoder();
 
-  // The bytes typed at one run's terminal, from the page's start on, and the
-  // program's wait for them.
-  class PageIo {
+  // One run: the page's side of the terminal's line discipline, and the
+  // program's module in a worker (web/worker.js), so that the page stays
+  // responsive while it computes.
+  class PageRun {
     constructor(terminal, onEnd) {
       this.terminal = terminal;
       this.onEnd = onEnd;
-      this.module = null;
+      this.worker = null;
       this.mode = null; // unknown until the program takes the console
       this.raw = []; // typed before the mode was known
-      this.queue = [];
-      this.waiter = null;
-      this.timer = null;
+      this.restoreBytes = new Uint8Array(0);
       this.finished = false;
+    }
+
+    start(name) {
+      this.worker = new Worker("worker.js?module=" + encodeURIComponent(name));
+      this.worker.onmessage = (event) => this.message(event.data);
+      this.worker.onerror = (event) => console.warn(event.message);
+    }
+
+    // A message of the program's worker.
+    message(m) {
+      if (this.finished) return;
+      if (m.write) {
+        window.factorRun.writes.push({ at: performance.now(), bytes: m.write.length });
+        this.terminal.write(m.write);
+      } else if (m.restore) {
+        this.restoreBytes = m.restore;
+      } else if ("mode" in m) {
+        this.mode = m.mode;
+        const raw = this.raw;
+        this.raw = [];
+        this.discipline(raw);
+      } else if (m.ready) {
+        window.factorRun.readyAt = performance.now();
+      } else if ("ended" in m) {
+        this.end(m.ended);
+      }
     }
 
     // Bytes typed or pasted at the terminal.
@@ -63,89 +88,51 @@
     // signals do, or Ctrl-C counts as Ctrl-Break; Ctrl-Z does nothing where it
     // would suspend (a page has no job control); every other byte is a key.
     discipline(bytes) {
+      let keys = [];
       for (const b of bytes) {
-        if (this.finished) return;
         if (this.mode === EndsProcess && (b === 3 || b === 0x1c)) {
-          this.module._factor_page_signal(b === 3 ? SIGINT : SIGQUIT);
+          const signal = b === 3 ? SIGINT : SIGQUIT;
+          this.interrupt(signal);
+          return;
         } else if (this.mode === EndsProcess && b === 0x1a) {
           // dropped: no suspension
         } else if (this.mode === Break && b === 3) {
-          this.module._factor_page_signal(SIGINT);
-          this.wake(-1);
+          this.post(keys, SIGINT);
+          keys = [];
         } else {
-          this.queue.push(b);
+          keys.push(b);
         }
       }
-      if (this.queue.length > 0) this.wake(null);
+      if (keys.length > 0) this.post(keys, 0);
     }
 
-    // Called by the program when it takes the console.
-    interruptMode(module, mode) {
-      this.module = module;
-      this.mode = mode;
-      const raw = this.raw;
-      this.raw = [];
-      this.discipline(raw);
+    // Keys for the program, and a signal it takes before them.
+    post(keys, signal) {
+      this.worker.postMessage({ keys: Uint8Array.from(keys), signal });
     }
 
-    // Hands the queued bytes, or `code` (-1 a signal, 0 the time ran out),
-    // to the waiting program.
-    wake(code) {
-      const waiter = this.waiter;
-      if (waiter === null) return;
-      if (code === null && this.queue.length === 0) return;
-      this.waiter = null;
-      if (this.timer !== null) {
-        clearTimeout(this.timer);
-        this.timer = null;
-      }
-      if (code !== null) {
-        waiter(code);
-        return;
-      }
-      const bytes = Uint8Array.from(this.queue);
-      this.queue = [];
-      waiter(bytes);
-    }
-
-    // The program waits for keys, up to timeoutMs (-1: no limit); no timer
-    // runs while it waits without a limit.
-    waitForKeys(timeoutMs, done) {
-      if (this.finished) return;
-      if (window.factorRun.readyAt === null) window.factorRun.readyAt = performance.now();
-      this.waiter = done;
-      if (this.queue.length > 0) {
-        this.wake(null);
-        return;
-      }
-      if (timeoutMs >= 0) {
-        this.timer = setTimeout(() => {
-          this.timer = null;
-          this.wake(0);
-        }, timeoutMs);
-      }
-    }
-
-    // Bytes the program's buffer had no room for, first in the queue again.
-    unread(bytes) {
-      if (bytes.length > 0) this.queue.unshift(...bytes);
-    }
-
-    // The program's output, bytes as a terminal gets them; the time of each
-    // write is kept for the pages' figures.
-    write(bytes) {
-      window.factorRun.writes.push({ at: performance.now(), bytes: bytes.length });
-      this.terminal.write(bytes);
+    // A signal that ends the run ends it at once, whether the program waits
+    // or computes, as the signal would: the keys typed before it stay
+    // unread, and the terminal gets the restore bytes the program last told
+    // (a waiting program holds no output).
+    interrupt(signal) {
+      this.worker.terminate();
+      this.terminal.write(this.restoreBytes);
+      this.end(128 + signal);
     }
 
     // The run ended with `status`: no more keys; the page says so.
-    ended(status) {
+    end(status) {
       this.finished = true;
-      this.waiter = null;
-      if (this.timer !== null) clearTimeout(this.timer);
+      this.worker.terminate();
       this.terminal.options.disableStdin = true;
       // The last output is shown before the status is.
       this.terminal.write(new Uint8Array(0), () => this.onEnd(status));
+    }
+
+    stop() {
+      this.finished = true;
+      if (this.worker !== null) this.worker.terminate();
     }
   }
 
@@ -159,31 +146,22 @@
     const cellWidth = probe.getBoundingClientRect().width / 20 / 100;
     document.body.removeChild(probe);
     const reserved = statusLine.parentElement.getBoundingClientRect().height + 16;
-    const byWidth = (window.innerWidth - 16) / (80 * cellWidth);
-    const byHeight = (window.innerHeight - reserved) / (25 * 1.2);
+    // The layout's width, not the window's: on a phone the window widens
+    // (zooms out) while the screen is too wide, so it would keep it too wide.
+    const page = document.documentElement;
+    const byWidth = (page.clientWidth - 16) / (80 * cellWidth);
+    const byHeight = (page.clientHeight - reserved) / (25 * 1.2);
     terminal.options.fontSize = Math.max(6, Math.floor(Math.min(byWidth, byHeight)));
   }
-
-  // Loads the module's script once; its factory makes one instance per run.
-  const factory = new Promise((resolve, reject) => {
-    const script = document.createElement("script");
-    script.src = moduleName + ".js";
-    script.onload = () => resolve(window[program + "Program"]);
-    script.onerror = reject;
-    document.head.appendChild(script);
-  });
-
-  // Every exit of the module ends through the page's `ended`; an exit status
-  // raised by the runtime is not an error of the page.
-  window.addEventListener("error", (event) => {
-    if (event.error && event.error.name === "ExitStatus") event.preventDefault();
-  });
 
   let current = null;
 
   // Starts a fresh run on a fresh screen.
   function run() {
-    if (current !== null) current.terminal.dispose();
+    if (current !== null) {
+      current.run.stop();
+      current.terminal.dispose();
+    }
     statusLine.textContent = "";
     againButton.hidden = true;
     const terminal = new Terminal({
@@ -192,26 +170,24 @@
       scrollback: 0,
       fontFamily: "'DejaVu Sans Mono', 'Liberation Mono', Menlo, Consolas, monospace",
       cursorBlink: false,
-      allowProposedApi: false,
+      // Black is black, as on a PC's screen (factor3's light grey on black).
+      theme: { background: "#000000", black: "#000000" },
     });
-    const io = new PageIo(terminal, (status) => {
+    const run = new PageRun(terminal, (status) => {
       statusLine.textContent = program + " ended with exit status " + status;
       againButton.hidden = false;
       window.factorRun.status = status;
     });
-    current = { terminal, io };
+    current = { terminal, run };
+    // The run as the page tests and the figures read it: the terminal, the
+    // status at the end, the module, when the program first waited for keys,
+    // and the time and size of each write.
     window.factorRun = { terminal, status: null, module: moduleName, readyAt: null, writes: [] };
-    terminal.onData((text) => io.type(text));
+    terminal.onData((text) => run.type(text));
     terminal.open(holder);
     fitFont(terminal);
     terminal.focus();
-    factory.then((make) =>
-      make({
-        factorPage: io,
-        print: () => {},
-        printErr: (text) => console.warn(text),
-      })
-    );
+    run.start(moduleName);
   }
 
   window.addEventListener("resize", () => {

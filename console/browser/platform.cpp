@@ -1,13 +1,14 @@
 // The console's browser platform: the program compiled to WebAssembly and
 // run in a page, whose terminal is the page's terminal element (web/page.js).
-// It speaks UTF-8 to an 80 x 25 window whose keys are read raw; the page's
-// side does what a terminal's line discipline would: it queues typed bytes
-// from before the runtime starts on, and turns the interrupt, quit and
-// suspend keys into the signals the program's interrupt setting asks for
-// (factor_page_signal below). A wait for keys suspends the program
-// (Asyncify) until the page has bytes or the time is up, so the page's event
-// loop runs meanwhile and no timer polls. The end of the run writes the
-// bytes that put a terminal back, tells the page the status and leaves the
+// It speaks UTF-8 to an 80 x 25 window whose keys are read raw. The program
+// runs in a worker (web/worker.js); the page's side does what a terminal's
+// line discipline would: it keeps typed bytes from before the runtime starts
+// on, ends the run on the interrupt and quit keys with the restore bytes this
+// platform keeps it told of, drops the suspend key, or passes Ctrl-Break on
+// (factor_page_signal below), as the program's interrupt setting asks. A
+// wait for keys suspends the program (Asyncify) until the worker has bytes
+// or the time is up, so no timer polls. The end of the run writes the bytes
+// that put a terminal back, tells the page the status and leaves the
 // instance suspended for good: no exit unwinds through the page. A page has
 // no redirected streams, no job control and no window of another size.
 #include "console/platform.hpp"
@@ -62,6 +63,13 @@ EM_JS(int, factor_page_read_keys, (char* buffer, int capacity, int timeoutMs), {
       wakeUp(n);
     });
   });
+});
+
+// Tells the page the bytes that would put its terminal back now (the row
+// ended, the changes undone), so that a signal the page takes while the
+// program computes can end the run at once.
+EM_JS(void, factor_page_restore, (const char* bytes, int length), {
+  Module.factorPage.restore(HEAPU8.slice(bytes, bytes + length));
 });
 
 // Tells the page the run ended with `status`; it takes no more keys and
@@ -188,33 +196,44 @@ class PagePlatform final : public Platform {
       }
       --changeCount_;
     }
+    tellRestore();
   }
-  void noteMidRow(bool midRow) override { midRow_ = midRow; }
+  void noteMidRow(bool midRow) override {
+    if (midRow != midRow_) {
+      midRow_ = midRow;
+      tellRestore();
+    }
+  }
 
-  // A signal from the page's keys, taken while the program is suspended:
-  // Ctrl-Break counts under the break setting; the interrupt and quit keys
-  // otherwise end the run with the status a shell shows for them, and the
-  // page drops the suspended program.
+  // Ctrl-Break from the page's keys under the break setting, taken while
+  // the program waits; the page ends a run on the other signals itself.
   void signal(int sig) {
-    if (ended_) {
-      return;
-    }
-    if (sig == kSigint && breakMode_) {
+    if (!ended_ && sig == kSigint && breakMode_) {
       ++breaks_;
-      return;
     }
-    finish(128 + sig);
   }
 
  private:
   static constexpr Output kPage{1, true};
 
-  // Ends the run: what is held, a line end when the cursor stands after text
-  // in its row, every change undone in the reverse order of making, as a
-  // terminal is put back; then the page is told the status.
+  // Ends the run: what is held, then the restore tail, as a terminal is put
+  // back; then the page is told the status.
   void finish(int status) {
     std::string bytes = std::move(held_);
     held_.clear();
+    bytes += restoreTail();
+    changeCount_ = 0;
+    if (!bytes.empty()) {
+      factor_page_write(bytes.data(), static_cast<int>(bytes.size()));
+    }
+    ended_ = true;
+    factor_page_ended(status & 0xFF);
+  }
+
+  // The line end when the cursor stands after text in its row, then every
+  // change undone in the reverse order of making.
+  std::string restoreTail() const {
+    std::string bytes;
     if (midRow_) {
       bytes += "\r\n";
     }
@@ -231,12 +250,13 @@ class PagePlatform final : public Platform {
           break;
       }
     }
-    changeCount_ = 0;
-    if (!bytes.empty()) {
-      factor_page_write(bytes.data(), static_cast<int>(bytes.size()));
-    }
-    ended_ = true;
-    factor_page_ended(status & 0xFF);
+    return bytes;
+  }
+
+  // Hands the page the restore tail as it stands now.
+  void tellRestore() const {
+    const std::string bytes = restoreTail();
+    factor_page_restore(bytes.data(), static_cast<int>(bytes.size()));
   }
 
   bool breakMode_;
@@ -262,7 +282,7 @@ TerminalCharset platformCharset() {
 
 }  // namespace console
 
-// The page's signals (web/page.js), while the program is suspended.
+// Ctrl-Break from the page (web/page.js), while the program is suspended.
 extern "C" EMSCRIPTEN_KEEPALIVE void factor_page_signal(int sig) {
   if (console::running != nullptr) {
     console::running->signal(sig);

@@ -3,30 +3,30 @@
 // with the time they arrived and asks when a pending decision (a lone Esc, or
 // the start of a sequence) falls due.
 //
-// What it understands: printable ASCII; UTF-8 characters that have a CP866
-// code (Cyrillic letters among them) as that code, or on a terminal of a
-// single-byte code page (TerminalCharset) each byte from 128 up as the CP866
-// code of its character, so a letter gives the same code on every terminal;
-// CR as Enter (13), and LF
-// too unless it comes from a terminal, where it is Ctrl-J (a LF right after
-// a CR in the same bytes fed belongs to the Enter); the erase byte, 127 and 8 as Backspace
-// (8); other control bytes as themselves (Tab 9, Ctrl-letters 1..26); the
-// cursor, editing and function keys in their CSI and SS3 forms, the rxvt and
-// vt220 "ESC [ n ~" forms (with rxvt's modifier finals "^", "$" and "@") and
-// the Linux console's "ESC [ [ A".."E", all with any modifier parameters, as
-// code 0 and the key's scan code; the keypad's application-mode keys as their
-// characters (digits, Enter, Tab, blank, = * + , - . /); Shift-Tab
-// (ESC [ Z) as 0/15; Esc followed at once by a letter, a digit, "-" or "="
-// (Alt with that key) as code 0 and the PC's Alt scan code, and by a control
-// key as Esc and that key. Every other sequence that starts with Esc is
-// swallowed whole, as are invalid UTF-8 and characters with no CP866 code.
+// What it understands: printable ASCII; UTF-8 characters that have a CP866 code
+// (Cyrillic letters among them) as that code, or on a terminal of a single-byte
+// code page (TerminalCharset) each byte from 128 up as the CP866 code of its
+// character, so a letter gives the same code on every terminal; CR as Enter
+// (13), and LF too unless it comes from a terminal, where it is Ctrl-J (a LF
+// right after a CR in the same bytes fed belongs to the Enter); the erase byte,
+// 127 and 8 as Backspace (8); other control bytes as themselves (Tab 9,
+// Ctrl-letters 1..26); the cursor, editing and function keys in their CSI and
+// SS3 forms, the rxvt and vt220 "ESC [ n ~" forms (with rxvt's modifier finals
+// "^", "$" and "@") and the Linux console's "ESC [ [ A".."E", all with any
+// modifier parameters, as code 0 and the key's scan code; the keypad's
+// application-mode keys as their characters (digits, Enter, Tab, blank,
+// = * + , - . /); Shift-Tab (ESC [ Z) as 0/15; Esc followed at once by a letter, a
+// digit, "-" or "=" (Alt with that key) as code 0 and the PC's Alt scan code,
+// and by a control key as Esc and that key. Every other sequence that starts
+// with Esc is swallowed whole, as are invalid UTF-8 and characters with no
+// CP866 code.
 //
-// A terminal sends a whole sequence at once, so one deadline, kEscTimeout
-// after its Esc, holds for every unfinished sequence: a lone Esc, ESC [ and
-// ESC O, and equally ESC [ [, ESC [ 1, ESC [ 1 ; 5, ESC O 2. When it passes
-// with the sequence still open, a lone Esc is the Esc key, ESC O is Alt with
-// Shift-O, and every other start is swallowed; the bytes after it are keys of
-// their own, never the end of that sequence.
+// A terminal sends a whole sequence at once, so one deadline, kEscTimeout after
+// its Esc, holds for every unfinished sequence: a lone Esc, ESC [ and ESC O,
+// and equally ESC [ [, ESC [ 1, ESC [ 1 ; 5, ESC O 2. When it passes with the
+// sequence still open, a lone Esc is the Esc key, ESC O is Alt with Shift-O,
+// and every other start is swallowed; the bytes after it are keys of their own,
+// never the end of that sequence.
 #pragma once
 
 #include <chrono>

@@ -1,9 +1,9 @@
 // Test doubles of the console's interfaces: a text screen kept in a
-// ScreenModel, a keyboard that hands out a list of keys, and a line source
-// and a line stream that hand out a list of lines (the stream in pieces of a
-// chosen size); and the placing of a model's cursor, which
-// only tests do. Programs' unit tests drive their editors,
-// readers and report writers with them, without a terminal.
+// ScreenModel, a keyboard that hands out a list of keys, and a line source and
+// a line stream that hand out a list of lines (the stream in pieces of a chosen
+// size); and the placing of a model's cursor, which only tests do. Programs'
+// unit tests drive their editors, readers and report writers with them, without
+// a terminal.
 #pragma once
 
 #include <algorithm>

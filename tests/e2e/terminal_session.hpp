@@ -1,27 +1,27 @@
 // The end-to-end harness: runs a built program as a person would, on a
 // pseudo-terminal whose output is fed into libvterm (a real VT emulator, UTF-8,
-// 80 x 25 unless told otherwise, TERM=xterm-256color, the C locale; a test
-// may name another TERM, a locale, and a single-byte character set that the
-// terminal speaks instead of UTF-8), and lets a test type
-// keys, wait for text, read the screen rows and the exit status, and compare
-// the terminal settings before and after the run. Between the test and the
-// program stands a tiny job-control shell (a forked process, the session
-// leader of the terminal), so the program runs in the terminal's foreground
-// process group as under an interactive shell: Ctrl-C and Ctrl-Z reach it
-// through the line discipline, a stop hands the terminal back, and `resume`
-// continues it like `fg`. The test keeps its own descriptor of the terminal,
-// so the settings can be read at any time, also after the program's end.
-// To type a key at a moment the program itself marks (after the wait line,
-// before the heading), the test traces the program and holds it at one of its
-// system calls (`typeAndHoldOnceShown`), where no tracing is possible it skips.
-// Every wait has a timeout: a test fails when the awaited thing never comes; a
-// wait is never a timing assertion, and none waits for a quiet period: each
-// waits for a named event (a text shown, the cursor placed, raw input on, the
-// program blocked reading the terminal, its stop or end). Type only after
-// waiting for what a person would see first (the prompt; for a key read raw,
-// also `waitForRawInput`, or the terminal would echo the key; before reading
-// rows that no awaited text marks, `waitUntilReading`). `runRedirected` runs a
-// program with no terminal at all. A typical run:
+// 80 x 25 unless told otherwise, TERM=xterm-256color, the C locale; a test may
+// name another TERM, a locale, and a single-byte character set that the
+// terminal speaks instead of UTF-8), and lets a test type keys, wait for text,
+// read the screen rows and the exit status, and compare the terminal settings
+// before and after the run. Between the test and the program stands a tiny
+// job-control shell (a forked process, the session leader of the terminal), so
+// the program runs in the terminal's foreground process group as under an
+// interactive shell: Ctrl-C and Ctrl-Z reach it through the line discipline, a
+// stop hands the terminal back, and `resume` continues it like `fg`. The test
+// keeps its own descriptor of the terminal, so the settings can be read at any
+// time, also after the program's end. To type a key at a moment the program
+// itself marks (after the wait line, before the heading), the test traces the
+// program and holds it at one of its system calls (`typeAndHoldOnceShown`),
+// where no tracing is possible it skips. Every wait has a timeout: a test fails
+// when the awaited thing never comes; a wait is never a timing assertion, and
+// none waits for a quiet period: each waits for a named event (a text shown,
+// the cursor placed, raw input on, the program blocked reading the terminal,
+// its stop or end). Type only after waiting for what a person would see first
+// (the prompt; for a key read raw, also `waitForRawInput`, or the terminal
+// would echo the key; before reading rows that no awaited text marks,
+// `waitUntilReading`). `runRedirected` runs a program with no terminal at all.
+// A typical run:
 //
 //   e2e::TerminalSession s(PROGRAM_PATH);
 //   ASSERT_TRUE(s.waitForText("множители: ")) << s.dump();

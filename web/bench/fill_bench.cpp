@@ -17,9 +17,10 @@ struct PathName {
 };
 
 constexpr PathName kPaths[] = {
-    {core::FillPath::Scalar, "scalar"}, {core::FillPath::Sse2, "sse2"},
-    {core::FillPath::Avx2, "avx2"},     {core::FillPath::Avx512, "avx512"},
-    {core::FillPath::Neon, "neon"},     {core::FillPath::Simd128, "simd128"}};
+    {core::FillPath::Scalar, "scalar"},  {core::FillPath::Sse2, "sse2"},
+    {core::FillPath::Avx2, "avx2"},      {core::FillPath::Avx512, "avx512"},
+    {core::FillPath::Neon, "neon"},      {core::FillPath::Vsx, "vsx"},
+    {core::FillPath::Simd128, "simd128"}};
 
 // The median time of `runs` fills of N on `path`, in milliseconds.
 double medianFillMs(float N, core::FillPath path, int runs) {

@@ -4,7 +4,8 @@
 // navigation to the prompt (the program's first wait for keys) on the
 // loopback, the median of several visits; the main thread's busy share while
 // the program waits for a key for 5 s; and the search for 9999991 in the page
-// (from the write of the wait line to the next write), each module.
+// (from the write of the wait line to the next write), each module, with the
+// page's longest task meanwhile (the search runs in a worker).
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { extname, join, normalize } from "node:path";
@@ -22,8 +23,8 @@ const gz = (file) => gzipSync(readFileSync(join(site, file)), { level: 9 }).leng
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const simdSite = readFileSync(join(site, "factor1.html"), "utf8").includes('data-simd="yes"');
 
-console.log("bytes per page, gzipped (html, xterm.js and .css, page.js and .css, module .js and .wasm):");
-const shared = ["xterm.js", "xterm.css", "page.js", "page.css"].reduce((n, f) => n + gz(f), 0);
+console.log("bytes per page, gzipped (html, xterm.js and .css, page.js and .css, worker.js, module .js and .wasm):");
+const shared = ["xterm.js", "xterm.css", "page.js", "page.css", "worker.js"].reduce((n, f) => n + gz(f), 0);
 for (const p of programs) {
   const page = gz(`${p}.html`) + shared;
   const plain = page + gz(`${p}.js`) + gz(`${p}.wasm`);
@@ -95,11 +96,20 @@ console.log("the search for 9999991 in factor2's page (wait line to the next wri
 for (const query of simdSite ? ["", "?simd=no"] : [""]) {
   const times = [];
   let module = "";
+  let longest = 0;
   for (let v = 0; v < 5; v++) {
     const { context, page } = await visit(`${origin}/factor2.html${query}`);
-    await page.evaluate(() => window.factorRun.terminal.input("9999991\r", true));
+    await page.evaluate(() => {
+      window.longTasks = [];
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) window.longTasks.push(e.duration);
+      }).observe({ type: "longtask" });
+      window.factorRun.terminal.input("9999991\r", true);
+    });
     await page.waitForFunction(() => window.factorRun.writes.length >= 3);
-    const run = await page.evaluate(() => window.factorRun);
+    await page.waitForTimeout(100);
+    longest = Math.max(longest, ...(await page.evaluate(() => window.longTasks)));
+    const run = await page.evaluate(() => ({ module: window.factorRun.module, writes: window.factorRun.writes }));
     module = run.module;
     const writes = run.writes;
     // writes: the prompt, the echo and wait line, then the lists.
@@ -107,7 +117,8 @@ for (const query of simdSite ? ["", "?simd=no"] : [""]) {
     times.push(writes[wait + 1].at - writes[wait].at);
     await context.close();
   }
-  console.log(`  ${module}: ${median(times).toFixed(1)} ms`);
+  console.log(`  ${module}: ${median(times).toFixed(1)} ms; the page's longest task meanwhile ` +
+    (longest > 0 ? `${longest.toFixed(0)} ms` : "under 50 ms (none reported)"));
 }
 await browser.close();
 server.close();

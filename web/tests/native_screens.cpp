@@ -3,10 +3,12 @@
 // JSON line per case with its exit status, its 25 rows and each cell's
 // colours. The page tests compare the pages' screens with these.
 // Usage: native_screens CASES BIN_DIR
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -39,6 +41,40 @@ std::string unescape(const std::string& text) {
     }
   }
   return bytes;
+}
+
+// Presses a key named as at the page's keyboard ("Home", "F5", "Control+c",
+// "Space", "7") on the emulated terminal, which encodes it as a terminal
+// does; false for a name not known here.
+bool pressKey(e2e::TerminalSession& session, const std::string& name) {
+  static const std::map<std::string, VTermKey> named = {
+      {"Enter", VTERM_KEY_ENTER},      {"Backspace", VTERM_KEY_BACKSPACE},
+      {"Tab", VTERM_KEY_TAB},          {"Escape", VTERM_KEY_ESCAPE},
+      {"Delete", VTERM_KEY_DEL},       {"Insert", VTERM_KEY_INS},
+      {"Home", VTERM_KEY_HOME},        {"End", VTERM_KEY_END},
+      {"PageUp", VTERM_KEY_PAGEUP},    {"PageDown", VTERM_KEY_PAGEDOWN},
+      {"ArrowUp", VTERM_KEY_UP},       {"ArrowDown", VTERM_KEY_DOWN},
+      {"ArrowRight", VTERM_KEY_RIGHT}, {"ArrowLeft", VTERM_KEY_LEFT},
+  };
+  const std::string control = "Control+";
+  if (const auto found = named.find(name); found != named.end()) {
+    session.press(found->second);
+  } else if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F' && name[1] >= '1' &&
+             name[1] <= '9' && std::stoi(name.substr(1)) <= 12) {
+    session.press(e2e::functionKey(std::stoi(name.substr(1))));
+  } else if (name == "Space") {
+    session.type(" ");
+  } else if (name.size() == 1) {
+    session.type(name);
+  } else if (name == control + "Backslash") {
+    session.type("\x1c");
+  } else if (name.size() == control.size() + 1 && name.rfind(control, 0) == 0 &&
+             name.back() >= 'a' && name.back() <= 'z') {
+    session.type(std::string(1, static_cast<char>(name.back() - 'a' + 1)));
+  } else {
+    return false;
+  }
+  return true;
 }
 
 // The fields of a line split at `separator`, where "\|" does not split.
@@ -117,6 +153,19 @@ int main(int argc, char** argv) {
         shown = shown && session.waitForText(unescape(text)) && session.waitForRawInput();
       } else if (step.rfind("s:", 0) == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(text)));
+      } else if (step.rfind("p:", 0) == 0) {
+        // A terminal sends a pasted text's line feeds as Enter's CR.
+        std::string bytes = unescape(text);
+        std::replace(bytes.begin(), bytes.end(), '\n', '\r');
+        session.type(bytes);
+      } else if (step.rfind("k:", 0) == 0) {
+        std::istringstream names(text);
+        for (std::string name; names >> name;) {
+          if (!pressKey(session, name)) {
+            std::cerr << "native_screens: no such key: " << name << "\n";
+            return 2;
+          }
+        }
       } else {
         session.type(unescape(text));
       }

@@ -149,8 +149,15 @@ for (const c of runs) {
           }
           return false;
         }, text, { timeout: 10000 });
+      } else if (step.startsWith("p:")) {
+        await page.evaluate((t) => window.factorRun.terminal.paste(t), text);
       } else if (step.startsWith("s:")) {
         await page.waitForTimeout(Number(text));
+      } else if (step.startsWith("k:")) {
+        // Keys pressed at the keyboard: what xterm.js makes of them is typed.
+        for (const name of text.split(" ").filter((n) => n.length > 0)) {
+          await page.keyboard.press(name === "Space" ? " " : name);
+        }
       } else {
         await page.evaluate((t) => window.factorRun.terminal.input(t, true), text);
       }
@@ -263,4 +270,26 @@ test("the font follows the window; the screen stays 80 x 25", async () => {
   assert.deepEqual([fit.cols, fit.rows], [80, 25]);
   assert.ok(fit.width <= 640 && fit.height <= 480, JSON.stringify(fit));
   await context.close();
+});
+
+test("the whole screen is in the window, a phone's included", async () => {
+  const windows = [
+    { viewport: { width: 1024, height: 640 } },
+    { viewport: { width: 412, height: 800 }, hasTouch: true, isMobile: true },
+    { viewport: { width: 360, height: 640 }, hasTouch: true, isMobile: true },
+    { viewport: { width: 800, height: 360 }, hasTouch: true, isMobile: true },
+  ];
+  for (const options of windows) {
+    const { context, page } = await openPage("factor3", options);
+    await page.waitForFunction(() => window.factorRun.readyAt !== null);
+    const fit = await page.evaluate(() => {
+      const box = document.querySelector("#terminal .xterm-screen").getBoundingClientRect();
+      return { left: box.left, right: box.right, top: box.top, bottom: box.bottom,
+        width: document.documentElement.clientWidth, height: document.documentElement.clientHeight };
+    });
+    const shown = JSON.stringify({ ...options.viewport, ...fit });
+    assert.ok(fit.left >= 0 && fit.right <= fit.width, shown);
+    assert.ok(fit.top >= 0 && fit.bottom <= fit.height, shown);
+    await context.close();
+  }
 });
